@@ -1,0 +1,25 @@
+import { HttpErrorResponse, HttpInterceptorFn } from '@angular/common/http';
+import { inject } from '@angular/core';
+import { catchError, throwError } from 'rxjs';
+import { ToastService } from '../../shared/toast/toast.service';
+import { AgentService } from './agent.service';
+import { errorBody } from './error-body';
+
+/** Reports failures: no response starts the connection-loss check, an error status raises a toast. */
+export const errorInterceptor: HttpInterceptorFn = (req, next) => {
+  const agent = inject(AgentService);
+  const toasts = inject(ToastService);
+  return next(req).pipe(
+    catchError((failure: unknown) => {
+      if (failure instanceof HttpErrorResponse) {
+        if (failure.status === 0) {
+          void agent.connectionLost();
+        } else {
+          const { message, error } = errorBody(failure);
+          toasts.error(message ?? `Request failed (${failure.status})`, error !== message ? error : undefined);
+        }
+      }
+      return throwError(() => failure);
+    }),
+  );
+};

@@ -1,0 +1,25 @@
+import { Routes } from '@angular/router';
+
+export const routes: Routes = [
+  {
+    path: '',
+    loadComponent: () => import('./frame/app-shell.component').then((m) => m.AppShellComponent),
+    children: [
+      { path: '', pathMatch: 'full', redirectTo: 'clusters' },
+      {
+        path: 'dashboard',
+        loadComponent: () => import('../clusters/dashboard/dashboard.component').then((m) => m.DashboardComponent),
+      },
+      {
+        path: 'clusters',
+        loadComponent: () => import('../clusters/cluster-list/cluster-list.component').then((m) => m.ClusterListComponent),
+      },
+      {
+        path: 'clusters/:clusterId/overview',
+        loadComponent: () =>
+          import('../clusters/cluster-overview/cluster-overview.component').then((m) => m.ClusterOverviewComponent),
+      },
+    ],
+  },
+  { path: '**', redirectTo: '' },
+];

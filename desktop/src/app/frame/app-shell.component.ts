@@ -1,0 +1,37 @@
+import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import { toSignal } from '@angular/core/rxjs-interop';
+import { NavigationEnd, Router, RouterLink, RouterLinkActive, RouterOutlet } from '@angular/router';
+import { filter, map } from 'rxjs';
+import { IconComponent } from '../../shared/icon/icon.component';
+import { LogoComponent } from '../../shared/logo/logo.component';
+import { ThemePreference, ThemeService } from '../../shared/theme/theme.service';
+import { BackendService } from '../agent/backend.service';
+import { activeClusterId, agentHost, breadcrumb } from './navigation';
+
+const THEME_ICONS: Record<ThemePreference, string> = { system: 'system', dark: 'moon', light: 'sun' };
+
+/** The frame around every view: sidebar, header with breadcrumb, theme button and agent indicator. */
+@Component({
+  selector: 'app-shell',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [RouterOutlet, RouterLink, RouterLinkActive, IconComponent, LogoComponent],
+  templateUrl: './app-shell.component.html',
+  styleUrl: './app-shell.component.css',
+})
+export class AppShellComponent {
+  private readonly router = inject(Router);
+  protected readonly theme = inject(ThemeService);
+  protected readonly backend = inject(BackendService);
+
+  protected readonly url = toSignal(
+    this.router.events.pipe(
+      filter((event) => event instanceof NavigationEnd),
+      map((event) => event.urlAfterRedirects),
+    ),
+    { initialValue: this.router.url },
+  );
+  protected readonly activeClusterId = computed(() => activeClusterId(this.url()));
+  protected readonly crumbs = computed(() => breadcrumb(this.url()));
+  protected readonly agentHost = computed(() => agentHost(this.backend.origin()));
+  protected readonly themeIcon = computed(() => THEME_ICONS[this.theme.preference()]);
+}

@@ -1,0 +1,61 @@
+/** One entry of the breadcrumb; an entry without a link is plain text. */
+export interface Crumb {
+  label: string;
+  link?: string;
+}
+
+/** The cluster id in a route path, exactly as written there (not decoded); null outside a cluster. */
+export function activeClusterId(url: string): string | null {
+  return /\/clusters\/([^/?]+)/.exec(url)?.[1] ?? null;
+}
+
+export function breadcrumb(url: string): Crumb[] {
+  const [s0, s1, s2, s3, s4] = url.split('?')[0].split('/').filter((piece) => piece !== '');
+  if (s0 === 'dashboard') {
+    return [{ label: 'Dashboard' }];
+  }
+  if (s0 !== 'clusters') {
+    return [];
+  }
+  const crumbs: Crumb[] = [{ label: 'Clusters', link: '/clusters' }];
+  if (s1 === undefined) {
+    return crumbs;
+  }
+  const base = `/clusters/${s1}`;
+  if (s2 === 'overview') {
+    crumbs.push({ label: 'Overview' });
+  } else if (s2 === 'consumer-groups') {
+    crumbs.push({ label: 'Consumer groups', link: s3 !== undefined ? `${base}/consumer-groups` : undefined });
+    if (s3 !== undefined) {
+      crumbs.push({ label: decodeSegment(s3) });
+    }
+  } else if (s2 === 'topics') {
+    crumbs.push({ label: 'Topics', link: s3 !== undefined ? `${base}/topics` : undefined });
+    if (s3 !== undefined) {
+      crumbs.push({ label: decodeSegment(s3), link: s4 !== undefined ? `${base}/topics/${s3}` : undefined });
+      if (s4 === 'messages') {
+        crumbs.push({ label: 'Messages' });
+      } else if (s4 === 'produce') {
+        crumbs.push({ label: 'Produce' });
+      }
+    }
+  }
+  return crumbs;
+}
+
+/** Host and port of an origin; the text unchanged when it is not a URL. */
+export function agentHost(origin: string): string {
+  try {
+    return new URL(origin).host || origin;
+  } catch {
+    return origin;
+  }
+}
+
+function decodeSegment(segment: string): string {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    return segment;
+  }
+}

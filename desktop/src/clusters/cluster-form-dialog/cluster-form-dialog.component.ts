@@ -1,0 +1,142 @@
+import { DIALOG_DATA, DialogRef } from '@angular/cdk/dialog';
+import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
+import { toSignal } from '@angular/core/rxjs-interop';
+import { NonNullableFormBuilder, ReactiveFormsModule, Validators } from '@angular/forms';
+import { firstValueFrom } from 'rxjs';
+import { errorMessage } from '../../app/agent/error-body';
+import { IconComponent } from '../../shared/icon/icon.component';
+import { SpinnerComponent } from '../../shared/spinner/spinner.component';
+import { ToastService } from '../../shared/toast/toast.service';
+import { Cluster, ConnectionTestResult } from '../cluster.model';
+import { ClusterService } from '../cluster.service';
+import { buildRequest, isOauth, isUserPass, usesSasl, usesSsl } from './build-request';
+
+/** Empty for adding; holds the cluster to edit otherwise. */
+export interface ClusterFormData {
+  cluster?: Cluster;
+}
+
+export const PROTOCOLS = ['PLAINTEXT', 'SSL', 'SASL_PLAINTEXT', 'SASL_SSL'] as const;
+export const MECHANISMS = ['PLAIN', 'SCRAM_SHA_256', 'SCRAM_SHA_512', 'OAUTHBEARER'] as const;
+export const MECHANISM_LABELS: Record<string, string> = {
+  PLAIN: 'PLAIN',
+  SCRAM_SHA_256: 'SCRAM-SHA-256',
+  SCRAM_SHA_512: 'SCRAM-SHA-512',
+  OAUTHBEARER: 'OAuth Bearer',
+};
+export const SWATCHES = ['#23408e', '#5a7fd6', '#c9782a', '#a4362b', '#7a5fa8', '#2f7d4f'] as const;
+export const NAME_MAX = 150;
+
+@Component({
+  selector: 'app-cluster-form-dialog',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent],
+  templateUrl: './cluster-form-dialog.component.html',
+  styleUrl: './cluster-form-dialog.component.css',
+})
+export class ClusterFormDialogComponent {
+  private readonly ref = inject<DialogRef<Cluster>>(DialogRef);
+  private readonly data = inject<ClusterFormData | null>(DIALOG_DATA, { optional: true });
+  private readonly clusters = inject(ClusterService);
+  private readonly toasts = inject(ToastService);
+  private readonly fb = inject(NonNullableFormBuilder);
+
+  protected readonly protocols = PROTOCOLS;
+  protected readonly mechanisms = MECHANISMS;
+  protected readonly mechanismLabels = MECHANISM_LABELS;
+  protected readonly swatches = SWATCHES;
+  protected readonly editing = !!this.data?.cluster;
+  protected readonly secretPlaceholder = this.editing ? '•••••• (unchanged)' : '';
+
+  protected readonly form = this.initialForm(this.data?.cluster);
+
+  protected readonly saving = signal(false);
+  protected readonly testing = signal(false);
+  protected readonly testResult = signal<ConnectionTestResult | null>(null);
+  protected readonly formError = signal<string | null>(null);
+
+  protected readonly protocol = toSignal(this.form.controls.securityProtocol.valueChanges, {
+    initialValue: this.form.controls.securityProtocol.value,
+  });
+  protected readonly mechanism = toSignal(this.form.controls.saslMechanism.valueChanges, {
+    initialValue: this.form.controls.saslMechanism.value,
+  });
+  protected readonly color = toSignal(this.form.controls.color.valueChanges, { initialValue: this.form.controls.color.value });
+  protected readonly usesSasl = computed(() => usesSasl(this.protocol()));
+  protected readonly usesSsl = computed(() => usesSsl(this.protocol()));
+  protected readonly isOauth = computed(() => isOauth(this.protocol(), this.mechanism()));
+  protected readonly isUserPass = computed(() => isUserPass(this.protocol(), this.mechanism()));
+
+  protected close(): void {
+    this.ref.close();
+  }
+
+  protected pickColour(colour: string): void {
+    this.form.controls.color.setValue(colour);
+  }
+
+  protected async test(): Promise<void> {
+    if (this.form.controls.bootstrapServers.value === '') {
+      return;
+    }
+    this.testing.set(true);
+    this.testResult.set(null);
+    try {
+      // Built from the form even when editing, so stored secrets are used only if typed again.
+      const result = await firstValueFrom(this.clusters.testTransient(buildRequest(this.form.getRawValue())));
+      this.testResult.set(result);
+    } catch {
+      // The interceptor's toast tells the reason.
+    } finally {
+      this.testing.set(false);
+    }
+  }
+
+  protected async save(): Promise<void> {
+    if (this.form.invalid) {
+      this.form.markAllAsTouched();
+      return;
+    }
+    if (this.saving()) {
+      return;
+    }
+    this.saving.set(true);
+    this.formError.set(null);
+    const request = buildRequest(this.form.getRawValue());
+    const editing = this.data?.cluster;
+    try {
+      const saved = await firstValueFrom(
+        editing ? this.clusters.update(editing.id, request) : this.clusters.create(request),
+      );
+      this.toasts.success(editing ? 'Cluster updated' : 'Cluster added', saved.name);
+      this.ref.close(saved);
+    } catch (failure) {
+      this.formError.set(errorMessage(failure, 'Could not save the cluster.'));
+      this.saving.set(false);
+    }
+  }
+
+  private initialForm(cluster: Cluster | undefined) {
+    const c = cluster;
+    // Secrets and identities never come back from the agent, so those fields start empty.
+    return this.fb.group({
+      name: [c?.name ?? '', [Validators.required, Validators.maxLength(NAME_MAX)]],
+      bootstrapServers: [c?.bootstrapServers ?? '', Validators.required],
+      description: [c?.description ?? ''],
+      color: [c?.color || SWATCHES[0]],
+      securityProtocol: [c?.securityProtocol ?? 'PLAINTEXT'],
+      saslMechanism: [c?.saslMechanism || 'PLAIN'],
+      saslUsername: [''],
+      saslPassword: [''],
+      oauthTokenEndpoint: [c?.oauthTokenEndpoint ?? ''],
+      oauthClientId: [''],
+      oauthClientSecret: [''],
+      oauthScope: [c?.oauthScope ?? ''],
+      sslTruststoreLocation: [c?.sslTruststoreLocation ?? ''],
+      sslTruststorePassword: [''],
+      sslKeystoreLocation: [c?.sslKeystoreLocation ?? ''],
+      sslKeystorePassword: [''],
+      sslKeyPassword: [''],
+    });
+  }
+}

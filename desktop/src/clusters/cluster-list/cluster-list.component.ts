@@ -1,0 +1,106 @@
+import { Dialog } from '@angular/cdk/dialog';
+import { ChangeDetectionStrategy, Component, DestroyRef, OnInit, inject, signal } from '@angular/core';
+import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
+import { FormControl, ReactiveFormsModule } from '@angular/forms';
+import { Router } from '@angular/router';
+import { debounceTime, distinctUntilChanged, firstValueFrom } from 'rxjs';
+import { ConfirmService, DIALOG_BACKDROP_CLASS } from '../../shared/confirm/confirm.service';
+import { EmptyStateComponent } from '../../shared/empty-state/empty-state.component';
+import { IconComponent } from '../../shared/icon/icon.component';
+import { SpinnerComponent } from '../../shared/spinner/spinner.component';
+import { ToastService } from '../../shared/toast/toast.service';
+import { ClusterFormData, ClusterFormDialogComponent } from '../cluster-form-dialog/cluster-form-dialog.component';
+import { Cluster } from '../cluster.model';
+import { ClusterService } from '../cluster.service';
+import { ClusterStore } from '../cluster.store';
+
+export const SEARCH_DEBOUNCE_MS = 250;
+
+@Component({
+  selector: 'app-cluster-list',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent],
+  templateUrl: './cluster-list.component.html',
+  styleUrl: './cluster-list.component.css',
+})
+export class ClusterListComponent implements OnInit {
+  private readonly clusters = inject(ClusterService);
+  private readonly dialog = inject(Dialog);
+  private readonly confirm = inject(ConfirmService);
+  private readonly toasts = inject(ToastService);
+  private readonly router = inject(Router);
+  private readonly destroyRef = inject(DestroyRef);
+  protected readonly store = inject(ClusterStore);
+
+  protected readonly search = new FormControl('', { nonNullable: true });
+  protected readonly testingId = signal<string | null>(null);
+
+  ngOnInit(): void {
+    void this.store.load();
+    this.search.valueChanges
+      .pipe(debounceTime(SEARCH_DEBOUNCE_MS), distinctUntilChanged(), takeUntilDestroyed(this.destroyRef))
+      .subscribe((text) => void this.store.setSearch(text.trim()));
+  }
+
+  protected open(cluster: Cluster): void {
+    void this.router.navigate(['/clusters', cluster.id, 'overview']);
+  }
+
+  protected openAdd(): void {
+    this.openForm({});
+  }
+
+  protected openEdit(cluster: Cluster, event: Event): void {
+    event.stopPropagation();
+    this.openForm({ cluster });
+  }
+
+  protected async confirmDelete(cluster: Cluster, event: Event): Promise<void> {
+    event.stopPropagation();
+    const confirmed = await this.confirm.confirm({
+      title: `Delete “${cluster.name}”?`,
+      message: 'This removes the connection from Nerio. The Kafka cluster itself is not affected.',
+      confirmLabel: 'Delete',
+      danger: true,
+    });
+    if (!confirmed) {
+      return;
+    }
+    try {
+      await firstValueFrom(this.clusters.delete(cluster.id));
+      this.store.removeLocal(cluster.id);
+      this.toasts.success('Cluster deleted', cluster.name);
+    } catch {
+      // The interceptor's toast tells the reason; the card stays.
+    }
+  }
+
+  protected async test(cluster: Cluster, event: Event): Promise<void> {
+    event.stopPropagation();
+    this.testingId.set(cluster.id);
+    try {
+      const result = await firstValueFrom(this.clusters.testExisting(cluster.id));
+      if (result.success) {
+        this.toasts.success(`${cluster.name}: connected`, `${result.brokerCount} brokers · ${result.durationMs}ms`);
+      } else {
+        this.toasts.error(`${cluster.name}: connection failed`, result.message);
+      }
+    } catch {
+      // The interceptor's toast tells the reason.
+    } finally {
+      this.testingId.set(null);
+    }
+  }
+
+  private openForm(data: ClusterFormData): void {
+    const ref = this.dialog.open<Cluster, ClusterFormData>(ClusterFormDialogComponent, {
+      data,
+      backdropClass: DIALOG_BACKDROP_CLASS,
+    });
+    ref.closed.subscribe((saved) => {
+      if (saved) {
+        this.store.upsertLocal(saved);
+      }
+    });
+  }
+}

@@ -1,0 +1,50 @@
+import { inject } from '@angular/core';
+import { patchState, signalStore, withMethods, withState } from '@ngrx/signals';
+import { firstValueFrom } from 'rxjs';
+import { Cluster } from './cluster.model';
+import { ClusterService } from './cluster.service';
+
+export const CLUSTER_PAGE_SIZE = 100;
+
+interface ClusterState {
+  items: Cluster[];
+  loading: boolean;
+  loaded: boolean;
+  search: string;
+}
+
+const byName = (a: Cluster, b: Cluster) => a.name.localeCompare(b.name);
+
+/** The clusters on the list; one instance for the run, so contents and search outlive the view. */
+export const ClusterStore = signalStore(
+  { providedIn: 'root' },
+  withState<ClusterState>({ items: [], loading: false, loaded: false, search: '' }),
+  withMethods((store, clusters = inject(ClusterService)) => ({
+    async load(): Promise<void> {
+      patchState(store, { loading: true });
+      try {
+        const page = await firstValueFrom(clusters.list(store.search(), 0, CLUSTER_PAGE_SIZE));
+        patchState(store, { items: page.content, loading: false, loaded: true });
+      } catch {
+        // The interceptors have told the user; the previous items stay.
+        patchState(store, { loading: false });
+      }
+    },
+    removeLocal(id: string): void {
+      patchState(store, ({ items }) => ({ items: items.filter((c) => c.id !== id) }));
+    },
+    upsertLocal(cluster: Cluster): void {
+      patchState(store, ({ items }) => {
+        const known = items.some((c) => c.id === cluster.id);
+        const next = known ? items.map((c) => (c.id === cluster.id ? cluster : c)) : [...items, cluster];
+        return { items: next.sort(byName) };
+      });
+    },
+  })),
+  withMethods((store) => ({
+    setSearch(search: string): Promise<void> {
+      patchState(store, { search });
+      return store.load();
+    },
+  })),
+);
