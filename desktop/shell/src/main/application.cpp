@@ -1,0 +1,72 @@
+#include "main/application.hpp"
+
+#include <iostream>
+#include <utility>
+
+#include "agent/launch.hpp"
+#include "agent/log_file.hpp"
+#include "agent/supervisor.hpp"
+#include "main/app_config.hpp"
+#include "main/shell_commands.hpp"
+
+namespace nerio::shell {
+
+LaunchOptions parse_arguments(const std::vector<std::string_view>& arguments) {
+  LaunchOptions options;
+  for (const auto argument : arguments) {
+    if (argument == "--automation") {
+      options.shell.automation = true;
+    } else if (argument == "--dev") {
+      options.shell.dev_server = true;
+    } else if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else {
+      options.ignored.emplace_back(argument);
+    }
+  }
+  return options;
+}
+
+std::string usage() {
+  const auto& config = kAppConfig;
+  return std::string(config.identity.description) + "\n\n" +
+         "usage: nerio [--dev] [--automation]\n"
+         "  --dev         load the console from the development server at " +
+         std::string(config.dev_server_url) +
+         " (run `npm start` in desktop/) instead of the files built into the executable\n"
+         "  --automation  let WebKitWebDriver drive the window (for end-to-end tests); no start page is loaded\n";
+}
+
+void setup_agent(WindowShell& shell, const std::filesystem::path& source_dir) {
+  const auto resources = shell.resource_directory();
+  auto java_path = agent::resolve_java_path(resources);
+  auto jar_path = agent::resolve_jar_path(resources, source_dir);
+  auto log_path = agent::setup_log(shell.log_directory());
+  auto supervisor = agent::AgentSupervisor::create(std::move(java_path), std::move(jar_path), std::move(log_path));
+  supervisor->spawn_supervisor(0);
+  // A second registration is refused: the new handle is destroyed, which stops what it launched.
+  shell.state().manage(agent::SupervisorHandle(std::move(supervisor)));
+}
+
+int run_application(const LaunchOptions& options, const assets::AssetTable& assets,
+                    const std::filesystem::path& source_dir) {
+  ShellDefinition definition;
+  definition.config = &kAppConfig;
+  definition.assets = assets;
+  definition.commands = shell_commands();
+  definition.setup = [source_dir](WindowShell& shell) { setup_agent(shell, source_dir); };
+  definition.options = options.shell;
+
+  std::unique_ptr<WindowShell> shell;
+  try {
+    shell = WindowShell::build(std::move(definition));
+  } catch (const std::exception& error) {
+    std::cerr << "error while building the Nerio desktop app: " << error.what() << std::endl;
+    return 1;
+  }
+  return shell->run([](WindowShell& s) {
+    if (auto* handle = s.state().try_get<agent::SupervisorHandle>()) (*handle)->stop();
+  });
+}
+
+}  // namespace nerio::shell

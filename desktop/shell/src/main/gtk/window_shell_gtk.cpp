@@ -1,0 +1,351 @@
+// The Linux window shell: GTK 3 and WebKitGTK 4.1. Every toolkit call of the shell lives in this file.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "agent/launch.hpp"
+#include "agent/log_file.hpp"
+#include "main/asset_server.hpp"
+#include "main/bridge.hpp"
+#include "main/gtk/owned.hpp"
+#include "main/window_shell.hpp"
+
+namespace nerio::shell {
+
+using gtk::adopt;
+using gtk::Owned;
+using gtk::OwnedBoxed;
+
+namespace {
+
+// What the URI scheme handler needs; owned by the web context through its destroy notify, so a request
+// arriving during teardown still finds it.
+struct SchemeServer {
+  assets::AssetServer server;
+  std::string origin;
+};
+
+void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code, const std::string& message) {
+  OwnedBoxed<GError, g_error_free> error(g_error_new_literal(G_IO_ERROR, code, message.c_str()));
+  webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+void serve_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
+  const auto& scheme = *static_cast<const SchemeServer*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (uri == nullptr || !is_app_uri(uri, scheme.origin)) {
+    finish_with_error(request, G_IO_ERROR_NOT_FOUND, "only " + scheme.origin + " is served");
+    return;
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto response = scheme.server.serve(path != nullptr && *path != '\0' ? path : "/");
+  if (!response) {
+    finish_with_error(request, G_IO_ERROR_FAILED, std::string("cannot decompress ") + (path ? path : "/"));
+    return;
+  }
+
+  auto* body = new std::string(std::move(response->body));
+  OwnedBoxed<GBytes, g_bytes_unref> bytes(g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto reply = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+
+  const std::string type(response->content_type);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", type.c_str());
+  if (response->content_security_policy)
+    soup_message_headers_replace(headers, "Content-Security-Policy", response->content_security_policy->c_str());
+  webkit_uri_scheme_response_set_status(reply.get(), 200, nullptr);
+  webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes the headers
+  webkit_uri_scheme_response_set_content_type(reply.get(), type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, reply.get());
+}
+
+std::string display_name() {
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) return wayland;
+  if (const char* x11 = std::getenv("DISPLAY"); x11 && *x11) return x11;
+  return {};
+}
+
+}  // namespace
+
+struct WindowShell::Impl {
+  const AppConfig& config;
+  ShellOptions options;
+  CommandTable commands;
+  SetupStep setup;
+  std::string origin;      // the only origin the window may show and the bridge answers
+  std::string start_page;  // loaded at start unless WebDriver drives the window
+  ManagedState state;
+
+  Owned<WebKitWebContext> context;
+  Owned<WebKitUserContentManager> content;
+  Owned<WebKitWebView> view;
+  GtkWidget* window = nullptr;  // owned by GTK's list of toplevels; cleared by its "destroy"
+  guint signal_sources[2] = {0, 0};
+  int exit_status = 0;
+
+  explicit Impl(ShellDefinition& definition)
+      : config(*definition.config),
+        options(definition.options),
+        commands(std::move(definition.commands)),
+        setup(std::move(definition.setup)) {}
+
+  ~Impl() {
+    for (guint& source : signal_sources) {
+      if (source != 0) g_source_remove(source);
+    }
+    // No callback may reach this object once teardown has begun.
+    if (content) g_signal_handlers_disconnect_by_data(content.get(), this);
+    if (context) g_signal_handlers_disconnect_by_data(context.get(), this);
+    if (view) g_signal_handlers_disconnect_by_data(view.get(), this);
+    if (window != nullptr) {
+      g_signal_handlers_disconnect_by_data(window, this);
+      gtk_widget_destroy(window);
+    }
+  }
+
+  void build(const assets::AssetTable& table) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+      const auto name = display_name();
+      throw BuildError(name.empty() ? "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set"
+                                    : "cannot open the display " + name);
+    }
+    const std::string identifier(config.identity.identifier);
+    const std::string product(config.identity.product_name);
+    g_set_prgname(identifier.c_str());
+    g_set_application_name(product.c_str());
+
+    const std::string embedded_origin = app_origin(config.scheme, config.host);
+    origin = options.dev_server ? origin_of(config.dev_server_url) : embedded_origin;
+    start_page = options.dev_server ? std::string(config.dev_server_url)
+                                    : embedded_origin + "/" + std::string(config.window.page);
+
+    create_context(table, embedded_origin);
+    create_content_manager();
+    create_window();
+  }
+
+  void create_context(const assets::AssetTable& table, const std::string& embedded_origin) {
+    // WebDriver sessions start clean; a user's window keeps local storage (the theme) between runs.
+    Owned<WebKitWebsiteDataManager> data;
+    if (options.automation) {
+      data = adopt(webkit_website_data_manager_new_ephemeral());
+    } else {
+      const std::string identifier(config.identity.identifier);
+      OwnedBoxed<gchar, g_free> data_dir(g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr));
+      OwnedBoxed<gchar, g_free> cache_dir(g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr));
+      data = adopt(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                            data_dir.get(), "base-cache-directory",
+                                                            cache_dir.get(), nullptr)));
+    }
+    context = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
+
+    const std::string scheme(config.scheme);
+    auto* server = new SchemeServer{assets::AssetServer(table, config.content_security_policy), embedded_origin};
+    webkit_web_context_register_uri_scheme(context.get(), scheme.c_str(), serve_request, server,
+                                           [](gpointer p) { delete static_cast<SchemeServer*>(p); });
+    // Secure: module scripts, crypto and storage behave as on https. CORS-enabled: the page's requests to the
+    // agent carry "Origin: nerio://localhost".
+    auto* security = webkit_web_context_get_security_manager(context.get());
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+    if (options.automation) {
+      webkit_web_context_set_automation_allowed(context.get(), TRUE);
+      g_signal_connect(context.get(), "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+  }
+
+  void create_content_manager() {
+    content = adopt(webkit_user_content_manager_new());
+    const std::string allowed = origin + "/*";
+    const gchar* allow_list[] = {allowed.c_str(), nullptr};
+    OwnedBoxed<WebKitUserScript, webkit_user_script_unref> script(
+        webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+    webkit_user_content_manager_add_script(content.get(), script.get());
+
+    const std::string handler(kMessageHandler);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), handler.c_str(), nullptr);
+    const std::string signal = "script-message-with-reply-received::" + handler;
+    g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_script_message), this);
+  }
+
+  void create_window() {
+    const auto& def = config.window;
+    auto* settings = webkit_settings_new();
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, options.dev_server);
+    view = gtk::ref_sink(WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager", content.get(), "settings",
+        settings, "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr)));
+    g_object_unref(settings);
+    g_signal_connect(view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view.get(), "close", G_CALLBACK(on_view_close), this);
+
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    const std::string label(def.label), title(def.title);
+    gtk_widget_set_name(window, label.c_str());
+    gtk_window_set_role(GTK_WINDOW(window), label.c_str());
+    gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), def.width, def.height);
+    GdkGeometry minimum{};
+    minimum.min_width = def.min_width;
+    minimum.min_height = def.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(GTK_WINDOW(window), def.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window), def.decorations);
+    if (def.center) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    if (def.maximized) gtk_window_maximize(GTK_WINDOW(window));
+    if (def.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view.get()));
+    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
+  }
+
+  int run(WindowShell& shell, const ExitHandler& on_exit) {
+    if (setup) setup(shell);
+    // A quit request from the session or the terminal ends the loop like closing the window.
+    signal_sources[0] = g_unix_signal_add(SIGTERM, on_quit_signal, this);
+    signal_sources[1] = g_unix_signal_add(SIGINT, on_quit_signal, this);
+
+    if (!options.automation) webkit_web_view_load_uri(view.get(), start_page.c_str());
+    if (config.window.visible) gtk_widget_show_all(window);
+    if (config.window.focus) gtk_window_present(GTK_WINDOW(window));
+    gtk_main();
+
+    if (on_exit) on_exit(shell);
+    return exit_status;
+  }
+
+  void quit() {
+    if (window != nullptr) {
+      gtk_widget_destroy(window);  // its "destroy" ends the loop
+    } else if (gtk_main_level() > 0) {
+      gtk_main_quit();
+    }
+  }
+
+  // --- callbacks ---
+
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer data) noexcept {
+    auto& self = *static_cast<Impl*>(data);
+    // The raw handler is visible to whatever the view shows: answer only the console itself.
+    const char* uri = webkit_web_view_get_uri(self.view.get());
+    if (uri == nullptr || !is_app_uri(uri, self.origin)) {
+      webkit_script_message_reply_return_error_message(reply, "commands are only available to the Nerio console");
+      return TRUE;
+    }
+    std::optional<BridgeCall> call;
+    if (jsc_value_is_string(value)) {
+      OwnedBoxed<char, g_free> text(jsc_value_to_string(value));
+      call = parse_call(text.get());
+    }
+    if (!call) {
+      webkit_script_message_reply_return_error_message(reply, "malformed command message");
+      return TRUE;
+    }
+    CommandReply answer;
+    try {
+      answer = self.commands.invoke(call->command, self.state);
+    } catch (const std::exception& e) {
+      answer = CommandReply::error(std::string("command ") + call->command + " failed: " + e.what());
+    }
+    if (!answer.ok) {
+      webkit_script_message_reply_return_error_message(reply, answer.body.c_str());
+      return TRUE;
+    }
+    auto result = adopt(jsc_value_new_string(jsc_value_get_context(value), answer.body.c_str()));
+    webkit_script_message_reply_return_value(reply, result.get());
+    return TRUE;
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) noexcept {
+    auto& self = *static_cast<Impl*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string target = uri != nullptr ? uri : "";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        (is_app_uri(target, self.origin) || target == "about:blank")) {
+      return FALSE;  // WebKit's default: use it
+    }
+    // Everything else stays out of the window; a link the user followed opens in the system browser.
+    webkit_policy_decision_ignore(decision);
+    const bool followed = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                          webkit_navigation_action_is_user_gesture(action);
+    if (followed && (target.starts_with("http://") || target.starts_with("https://") || target.starts_with("mailto:"))) {
+      GError* error = nullptr;
+      if (!gtk_show_uri_on_window(self.window ? GTK_WINDOW(self.window) : nullptr, target.c_str(), GDK_CURRENT_TIME,
+                                  &error)) {
+        g_error_free(error);
+      }
+    }
+    return TRUE;
+  }
+
+  static void on_view_close(WebKitWebView*, gpointer data) noexcept { static_cast<Impl*>(data)->quit(); }
+
+  static void on_window_destroy(GtkWidget*, gpointer data) noexcept {
+    auto& self = *static_cast<Impl*>(data);
+    self.window = nullptr;
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+
+  static gboolean on_quit_signal(gpointer data) noexcept {
+    static_cast<Impl*>(data)->quit();
+    return G_SOURCE_CONTINUE;
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) noexcept {
+    auto& self = *static_cast<Impl*>(data);
+    auto* info = webkit_application_info_new();
+    const std::string product(self.config.identity.product_name);
+    webkit_application_info_set_name(info, product.c_str());
+    unsigned major = 0, minor = 0, micro = 0;
+    const std::string version(self.config.identity.version);
+    std::sscanf(version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info, major, minor, micro);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
+  }
+
+  // WebDriver asks for the browsing context it drives: the one window of the shell.
+  static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) noexcept {
+    return static_cast<Impl*>(data)->view.get();
+  }
+};
+
+std::unique_ptr<WindowShell> WindowShell::build(ShellDefinition definition) {
+  auto impl = std::make_unique<Impl>(definition);
+  impl->build(definition.assets);
+  return std::unique_ptr<WindowShell>(new WindowShell(std::move(impl)));
+}
+
+WindowShell::WindowShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+WindowShell::~WindowShell() = default;
+
+int WindowShell::run(const ExitHandler& on_exit) { return impl_->run(*this, on_exit); }
+
+ManagedState& WindowShell::state() noexcept { return impl_->state; }
+
+std::optional<std::filesystem::path> WindowShell::resource_directory() const { return agent::resource_directory(); }
+
+std::optional<std::filesystem::path> WindowShell::log_directory() const {
+  return agent::log_folder(impl_->config.identity.identifier);
+}
+
+}  // namespace nerio::shell
