@@ -1,0 +1,59 @@
+import { Crumb, activeClusterId, agentHost, breadcrumb } from './navigation';
+
+describe('frame navigation rules', () => {
+  it.each<[string, Crumb[]]>([
+    ['/dashboard', [{ label: 'Dashboard' }]],
+    ['/nonsense', []],
+    ['/clusters', [{ label: 'Clusters', link: '/clusters' }]],
+    ['/clusters?x=1', [{ label: 'Clusters', link: '/clusters' }]],
+    ['/clusters/abc/overview', [{ label: 'Clusters', link: '/clusters' }, { label: 'Overview' }]],
+    ['/clusters/abc/topics', [{ label: 'Clusters', link: '/clusters' }, { label: 'Topics', link: undefined }]],
+    [
+      '/clusters/abc/topics/orders%2Feu/messages',
+      [
+        { label: 'Clusters', link: '/clusters' },
+        { label: 'Topics', link: '/clusters/abc/topics' },
+        { label: 'orders/eu', link: '/clusters/abc/topics/orders%2Feu' },
+        { label: 'Messages' },
+      ],
+    ],
+    [
+      '/clusters/abc/topics/t1/produce?from=x',
+      [
+        { label: 'Clusters', link: '/clusters' },
+        { label: 'Topics', link: '/clusters/abc/topics' },
+        { label: 't1', link: '/clusters/abc/topics/t1' },
+        { label: 'Produce' },
+      ],
+    ],
+    [
+      '/clusters/abc/consumer-groups/my%20group',
+      [
+        { label: 'Clusters', link: '/clusters' },
+        { label: 'Consumer groups', link: '/clusters/abc/consumer-groups' },
+        { label: 'my group' },
+      ],
+    ],
+    ['/clusters/abc/topics/bad%E0', [{ label: 'Clusters', link: '/clusters' }, { label: 'Topics', link: '/clusters/abc/topics' }, { label: 'bad%E0', link: undefined }]],
+  ])('breadcrumb of %s', (url, crumbs) => {
+    expect(breadcrumb(url)).toEqual(crumbs);
+  });
+
+  it.each([
+    ['/clusters', null],
+    ['/dashboard', null],
+    ['/clusters/abc', 'abc'],
+    ['/clusters/a%2Fb/topics', 'a%2Fb'],
+    ['/clusters/abc?tab=1', 'abc'],
+  ])('active cluster of %s is %s', (url, id) => {
+    expect(activeClusterId(url)).toBe(id);
+  });
+
+  it.each([
+    ['http://127.0.0.1:8090', '127.0.0.1:8090'],
+    ['http://127.0.0.1:51234', '127.0.0.1:51234'],
+    ['not a url', 'not a url'],
+  ])('agent host of %s', (origin, host) => {
+    expect(agentHost(origin)).toBe(host);
+  });
+});
