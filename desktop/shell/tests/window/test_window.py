@@ -1,0 +1,365 @@
+"""The shell's real window on the test run's X display, driven through WebKitWebDriver in automation mode
+(and started once without it). Each test installs a copy of the executable in a temporary prefix whose
+resource folder holds a fake agent, or none."""
+
+import base64
+import hashlib
+import http.server
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+from pathlib import Path
+
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.webkitgtk.options import Options
+from selenium.webdriver.webkitgtk.service import Service
+
+FIXTURE_SHELL = Path(os.environ["NERIO_FIXTURE_SHELL"])
+SHIPPED_SHELL = Path(os.environ["NERIO_SHELL"]) if os.environ.get("NERIO_SHELL") else None
+FIXTURES = Path(os.environ["NERIO_SHELL_FIXTURES"])
+WEBDRIVER = shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver"
+
+APP = "nerio://localhost"
+BASE_POLICY = (
+    "default-src 'self'; connect-src 'self' http: https: ws: wss:; img-src 'self' data:; "
+    "style-src 'self' 'unsafe-inline'; font-src 'self' data:; script-src 'self'"
+)
+MISSING_AGENT = (
+    "Nerio's agent is missing from this installation (nerio-agent.jar). Reinstall Nerio. "
+    "(Developers: build it with `npm run agent:build`.)"
+)
+
+
+def wait_until(predicate, timeout, step=0.1, message="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout}s waiting for {message}")
+        time.sleep(step)
+
+
+def process_exists(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    # A zombie still answers kill(0); it has ended all the same.
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().split(")")[-1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+class Installation:
+    """bin/nerio plus lib/nerio (the resource folder the shell looks at) and private home and state folders."""
+
+    def __init__(self, shell, with_agent):
+        self.root = Path(tempfile.mkdtemp(prefix="nerio-window-"))
+        (self.root / "bin").mkdir()
+        self.binary = self.root / "bin" / "nerio"
+        shutil.copy2(shell, self.binary)
+        self.agent_dir = self.root / "lib" / "nerio" / "agent"
+        if with_agent:
+            (self.agent_dir / "runtime" / "bin").mkdir(parents=True)
+            shutil.copy2(FIXTURES / "fake-agent" / "java", self.agent_dir / "runtime" / "bin" / "java")
+            (self.agent_dir / "nerio-agent.jar").write_bytes(b"")
+        self.env = {k: v for k, v in os.environ.items() if k not in ("JAVA_HOME", "WAYLAND_DISPLAY")}
+        for name, folder in (("HOME", "home"), ("XDG_STATE_HOME", "state"), ("XDG_DATA_HOME", "data"),
+                             ("XDG_CACHE_HOME", "cache")):
+            self.env[name] = str(self.root / folder)
+        self.log_path = self.root / "state" / "io.nerio.desktop" / "agent.log"
+        self.output = self.root / "shell-output.log"
+
+    def launches(self):
+        path = self.agent_dir / "launches.jsonl"
+        if not path.exists():
+            return []
+        return [json.loads(line) for line in path.read_text().splitlines() if line.strip()]
+
+    def shell_output(self):
+        return self.output.read_text(errors="replace") if self.output.exists() else ""
+
+    def cleanup(self):
+        # Only the fake agents this installation launched, should a test have failed half-way.
+        for launch in self.launches():
+            if process_exists(launch["pid"]):
+                os.kill(launch["pid"], signal.SIGKILL)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Session:
+    """A WebDriver session on the shell of an installation."""
+
+    def __init__(self, installation):
+        self.installation = installation
+        options = Options()
+        options.binary_location = str(installation.binary)
+        options.add_argument("--automation")
+        options.set_capability("browserName", "Nerio")
+        self.service = Service(WEBDRIVER, log_path=str(installation.output), env=installation.env)
+        self.service.start()
+        try:
+            self.driver = webdriver.Remote(command_executor=self.service.service_url, options=options)
+        except Exception:
+            self.service.stop()
+            raise
+        self.driver.set_script_timeout(20)
+
+    def open(self, path):
+        self.driver.get(APP + path)
+        wait_until(lambda: self.driver.execute_script("return window.fixture && window.fixture.chunk") == 42
+                   or self.driver.execute_script("return !!document.querySelector('app-root')"),
+                   10, message=f"the page at {path}")
+
+    def call(self, command):
+        """Invokes a shell command through the page's bridge: {"value": …, "keys": [its keys in order]}, or
+        {"error": message}."""
+        return self.driver.execute_async_script(
+            """const [command, done] = arguments;
+               window.__NERIO__.invoke(command, {}).then((value) => done({ value, keys: Object.keys(value) }),
+                                                        (error) => done({ error: String(error.message) }));""",
+            command)
+
+    def status(self):
+        reply = self.call("agent_status")
+        assert "value" in reply, reply
+        return reply["value"]
+
+    def script(self, source):
+        return self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            f"(async () => {{ {source} }})().then(done, (e) => done({{ error: String(e) }}));")
+
+    def quit(self):
+        try:
+            self.driver.quit()
+        except WebDriverException:
+            pass  # the window may have closed the session already
+        self.service.stop()
+
+
+class EmbeddedConsoleTest(unittest.TestCase):
+    """The fixture console served from the executable, with no agent installed."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.installation = Installation(FIXTURE_SHELL, with_agent=False)
+        cls.session = Session(cls.installation)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.quit()
+        cls.installation.cleanup()
+
+    def test_every_route_like_path_gets_the_entry_page_and_its_scripts_run(self):
+        for path in ("/", "/clusters", "/clusters/abc/topics", "/index.html"):
+            with self.subTest(path=path):
+                self.session.open(path)
+                driver = self.session.driver
+                self.assertEqual(driver.current_url, APP + path)
+                self.assertEqual(driver.title, "Nerio fixture console")
+                self.assertEqual(driver.execute_script("return document.getElementById('fixture').dataset.ready"),
+                                 "true")
+
+    def test_scripts_come_with_their_media_type_and_hash_in_the_page_policy(self):
+        self.session.open("/")
+        answer = self.session.script("""
+            const [page, script] = await Promise.all([fetch('/clusters'), fetch('/main-FIXTURE1.js')]);
+            const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await script.arrayBuffer()));
+            return {
+              pageType: page.headers.get('content-type'),
+              policy: page.headers.get('content-security-policy'),
+              scriptType: script.headers.get('content-type'),
+              scriptPolicy: script.headers.get('content-security-policy'),
+              hash: "'sha256-" + btoa(String.fromCharCode(...digest)) + "'",
+            };""")
+        self.assertNotIn("error", answer)
+        self.assertEqual(answer["pageType"], "text/html")
+        self.assertEqual(answer["scriptType"], "text/javascript")
+        self.assertIsNone(answer["scriptPolicy"])
+        self.assertIn(answer["hash"], answer["policy"].split())
+        expected = sorted(
+            "'sha256-" + base64.b64encode(hashlib.sha256(path.read_bytes()).digest()).decode() + "'"
+            for path in (FIXTURES / "console").rglob("*.js"))
+        self.assertEqual(answer["policy"], BASE_POLICY + "".join(" " + h for h in expected))
+
+    def test_inline_scripts_are_refused_by_the_web_view(self):
+        self.session.open("/")
+        driver = self.session.driver
+        self.assertIsNone(driver.execute_script("return window.inlineScriptRan"))
+        violation = self.session.script("""
+            const refused = new Promise((resolve) => document.addEventListener(
+                'securitypolicyviolation', (e) => resolve(e.violatedDirective), { once: true }));
+            const script = document.createElement('script');
+            script.textContent = 'window.injectedScriptRan = true';
+            document.body.append(script);
+            return await Promise.race([refused, new Promise((r) => setTimeout(() => r('no violation'), 3000))]);""")
+        self.assertIn(violation, ("script-src", "script-src-elem"))
+        self.assertIsNone(driver.execute_script("return window.injectedScriptRan"))
+
+    def test_agent_status_reads_failed_with_the_missing_agent_text(self):
+        self.session.open("/")
+        reply = self.session.call("agent_status")
+        self.assertEqual(reply["keys"], ["state", "origin", "error", "logPath", "restarts"])
+        status = reply["value"]
+        self.assertEqual(status, {"state": "failed", "origin": None, "error": MISSING_AGENT,
+                                  "logPath": str(self.installation.log_path), "restarts": 0})
+
+    def test_the_bridge_rejects_unknown_commands_and_malformed_messages(self):
+        self.session.open("/")
+        self.assertEqual(self.session.call("shutdown"), {"error": "command shutdown not found"})
+        raw = self.session.script("""
+            try { await window.webkit.messageHandlers.nerio.postMessage({ command: 'agent_status' }); return 'answered'; }
+            catch (e) { return e.message; }""")
+        self.assertEqual(raw, "malformed command message")
+
+    def test_the_window_refuses_to_navigate_to_another_origin(self):
+        requests = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append(self.path)
+                self.send_response(200)
+                self.end_headers()
+                self.wfile.write(b"<title>elsewhere</title>")
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            self.session.open("/")
+            self.session.driver.execute_script(f"location.href = 'http://127.0.0.1:{server.server_port}/'")
+            time.sleep(1.0)
+            self.assertEqual(self.session.driver.current_url, APP + "/")
+            self.assertEqual(requests, [])
+        finally:
+            server.shutdown()
+            server.server_close()
+
+
+class AgentLifecycleTest(unittest.TestCase):
+    """A fake agent that accepts connections until it is killed."""
+
+    def setUp(self):
+        self.installation = Installation(FIXTURE_SHELL, with_agent=True)
+        self.addCleanup(self.installation.cleanup)
+        self.session = Session(self.installation)
+        self.addCleanup(self.session.quit)
+
+    def wait_ready(self, launches):
+        status = wait_until(lambda: (s := self.session.status())["state"] == "ready" and s, 20,
+                            message="the agent to become ready")
+        launch = wait_until(lambda: len(self.installation.launches()) >= launches and self.installation.launches(),
+                            5, message="the fake agent's launch record")[-1]
+        return status, launch
+
+    def test_status_goes_ready_restart_answers_starting_and_closing_the_window_kills_the_agent(self):
+        self.session.open("/")
+        status, first = self.wait_ready(1)
+        self.assertEqual(status, {"state": "ready", "origin": f"http://127.0.0.1:{first['port']}", "error": None,
+                                  "logPath": str(self.installation.log_path), "restarts": 0})
+        self.assertEqual(first["exitOnStdinClose"], "1")
+        shell_pid = first["parentPid"]
+        self.assertTrue(process_exists(shell_pid))
+
+        restarted = self.session.call("restart_agent")["value"]
+        self.assertEqual(restarted, {"state": "starting", "origin": status["origin"], "error": None,
+                                     "logPath": str(self.installation.log_path), "restarts": 0})
+        self.assertFalse(process_exists(first["pid"]), "the old agent is gone before the reply")
+
+        status, second = self.wait_ready(2)
+        self.assertNotEqual(second["pid"], first["pid"])
+        self.assertEqual(status["origin"], f"http://127.0.0.1:{second['port']}")
+
+        # Closing the only window ends the event loop; the exit handler kills and reaps the agent.
+        self.session.driver.close()
+        wait_until(lambda: not process_exists(shell_pid), 15, message="the shell to exit")
+        self.assertFalse(process_exists(second["pid"]))
+        output = self.installation.shell_output()
+        self.assertIn(f"[agent] stopping (pid {second['pid']})\n", output)
+        self.assertEqual(output.count("[agent] stopping"), 1)
+
+
+class ShellProcessTest(unittest.TestCase):
+    """The executable started the ordinary way, as a user would."""
+
+    def start_shell(self, installation, env):
+        shell = subprocess.Popen([str(installation.binary)], env=env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True)
+        streams = {"out": [], "err": []}
+        readers = [threading.Thread(target=lambda s=stream, k=key: streams[k].extend(s), daemon=True)
+                   for key, stream in (("out", shell.stdout), ("err", shell.stderr))]
+        for reader in readers:
+            reader.start()
+
+        def finish(timeout=20):
+            shell.wait(timeout=timeout)
+            for reader in readers:
+                reader.join(timeout)
+            return "".join(streams["out"]), "".join(streams["err"])
+
+        return shell, streams, finish
+
+    def test_opens_the_embedded_start_page_and_stops_the_agent_on_a_quit_request(self):
+        installation = Installation(FIXTURE_SHELL, with_agent=True)
+        self.addCleanup(installation.cleanup)
+        shell, streams, finish = self.start_shell(installation, installation.env)
+        try:
+            launch = wait_until(installation.launches, 20, message="the agent launch")[0]
+            # The fixture's entry script logs to the page console, which the shell writes to standard error.
+            wait_until(lambda: any("fixture console: main script ran" in line for line in streams["err"]), 20,
+                       message="the start page's script")
+        finally:
+            shell.send_signal(signal.SIGTERM)
+            out, err = finish()
+        self.assertEqual(shell.returncode, 0, err)
+        self.assertIn(f"[agent] logging to {installation.log_path}\n", out)
+        self.assertIn(f"[agent] started (pid {launch['pid']}) on port {launch['port']}\n", out)
+        self.assertIn(f"[agent] stopping (pid {launch['pid']})\n", out)
+        self.assertFalse(process_exists(launch["pid"]))
+        self.assertIn("nerio://localhost/index.html", err)  # the start page is the embedded index.html
+        self.assertIn("Refused to execute a script", err)  # the fixture page's inline script
+
+    def test_without_a_display_building_fails_with_the_fatal_text(self):
+        installation = Installation(FIXTURE_SHELL, with_agent=True)
+        self.addCleanup(installation.cleanup)
+        env = {k: v for k, v in installation.env.items() if k != "DISPLAY"}
+        shell, _, finish = self.start_shell(installation, env)
+        out, err = finish()
+        self.assertEqual(shell.returncode, 1)
+        self.assertTrue(err.startswith("error while building the Nerio desktop app: "), err)
+        self.assertEqual(len(err.splitlines()), 1, err)
+        self.assertEqual(out, "")
+        self.assertEqual(installation.launches(), [], "no agent before the application is built")
+
+
+@unittest.skipIf(SHIPPED_SHELL is None, "the shipped executable was not built")
+class ShippedConsoleTest(unittest.TestCase):
+    """The real console build, embedded in the shipped executable, passes its own content policy."""
+
+    def test_the_console_starts_in_the_window(self):
+        installation = Installation(SHIPPED_SHELL, with_agent=True)
+        self.addCleanup(installation.cleanup)
+        session = Session(installation)
+        self.addCleanup(session.quit)
+        session.driver.get(APP + "/")
+        wait_until(lambda: session.driver.execute_script(
+            "const root = document.querySelector('app-root'); return !!root && root.children.length > 0"),
+            15, message="the console to render")
+        self.assertEqual(session.driver.execute_script("return typeof window.__NERIO__.invoke"), "function")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
