@@ -163,7 +163,9 @@ void AgentSupervisor::run_launches(std::uint64_t g) {
     report_failure(g, kMissingJar);
     return;
   }
-  std::optional<Clock::time_point> waiting_spell;
+  // Start of the current waiting spell (exit code 11), if one is running.
+  bool in_waiting_spell = false;
+  Clock::time_point waiting_spell_began{};
 
   for (;;) {
     // 1. Port.
@@ -266,10 +268,11 @@ void AgentSupervisor::run_launches(std::uint64_t g) {
     const std::string text = message.value_or("The agent " + description + ".");
 
     if (exited && code == 11) {
-      const auto now = Clock::now();
-      const auto spell_began = waiting_spell.value_or(now);
-      waiting_spell = spell_began;
-      if (now - spell_began >= options_.waiting_spell_limit) {
+      if (!in_waiting_spell) {
+        in_waiting_spell = true;
+        waiting_spell_began = Clock::now();
+      }
+      if (Clock::now() - waiting_spell_began >= options_.waiting_spell_limit) {
         report_failure(g, text);
         return;
       }
@@ -311,7 +314,7 @@ void AgentSupervisor::run_launches(std::uint64_t g) {
     emit(Stream::out, "[agent] restarting in " + delay_text(delay) + " (attempt " + std::to_string(attempt) +
                           " of " + std::to_string(kRestartAttempts) + ")");
     if (!sleep_unless_superseded(g, delay)) return;
-    waiting_spell.reset();
+    in_waiting_spell = false;
   }
 }
 
