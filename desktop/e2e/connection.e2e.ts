@@ -42,7 +42,8 @@ test('loses the agent, shows the banner, and says "Reconnected" when it is back'
   await expect(dialog).toBeVisible();
 
   await agent.start();
-  await expect(page.locator('app-toast-container')).toContainText('ReconnectedThe local agent is back.');
+  const toast = page.locator('app-toast-container [role=status]').filter({ hasText: 'Reconnected' });
+  await expect(toast).toContainText('The local agent is back.');
   await expect(banner).toHaveCount(0);
 });
 

@@ -14,7 +14,8 @@ async function installFakeShell(page: import('@playwright/test').Page, initial: 
         const fake = w['__fakeShell'] as { status: object; calls: string[] };
         fake.calls.push(command);
         if (command === 'restart_agent') {
-          fake.status = { ...fake.status, state: 'starting', error: null };
+          // As after a real restart: no answer on the port until the new agent listens.
+          fake.status = { ...fake.status, state: 'starting', error: null, origin: null };
         }
         return fake.status;
       },
@@ -43,14 +44,16 @@ test('inside the shell: follows the reported origin and state, and restarts thro
   const calls = () => page.evaluate(() => (window as unknown as Record<string, { calls: string[] }>)['__fakeShell'].calls);
   expect(await calls()).toContain('restart_agent');
 
-  await setStatus(page, { state: 'ready' });
+  await page.waitForTimeout(1_000);
+  await expect(page.getByText('Starting the local agent…')).toBeVisible();
+  await setStatus(page, { state: 'ready', origin: AGENT_ORIGIN });
   await expect(page.getByRole('heading', { name: 'Clusters', level: 1 })).toBeVisible();
   await expect(page.locator('.agent')).toHaveText('127.0.0.1:8090');
 
   // The watch notices the shell restarting the agent, and the app follows it back.
-  await setStatus(page, { state: 'restarting' });
+  await setStatus(page, { state: 'restarting', origin: null });
   await expect(page.locator('app-reconnecting-banner')).toBeVisible({ timeout: 5_000 });
-  await setStatus(page, { state: 'ready' });
+  await setStatus(page, { state: 'ready', origin: `${AGENT_ORIGIN}/` });
   await expect(page.locator('app-toast-container')).toContainText('Reconnected');
   await expect(page.locator('app-reconnecting-banner')).toHaveCount(0);
 });
