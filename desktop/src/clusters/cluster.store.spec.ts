@@ -2,35 +2,13 @@ import { provideHttpClient } from '@angular/common/http';
 import { HttpTestingController, provideHttpClientTesting } from '@angular/common/http/testing';
 import { TestBed } from '@angular/core/testing';
 import { Observable, firstValueFrom } from 'rxjs';
-import { Cluster, ClusterRequest } from './cluster.model';
+import { ClusterRequest } from './cluster.model';
+import { cluster } from './testing/cluster.fixture';
 import { ClusterService } from './cluster.service';
 import { ClusterStore } from './cluster.store';
 
 const API = 'http://127.0.0.1:8090/api/v1/clusters';
 
-export function cluster(id: string, name: string, over: Partial<Cluster> = {}): Cluster {
-  return {
-    id,
-    name,
-    description: null,
-    color: null,
-    bootstrapServers: 'localhost:9092',
-    securityProtocol: 'PLAINTEXT',
-    saslMechanism: null,
-    oauthTokenEndpoint: null,
-    oauthScope: null,
-    sslTruststoreLocation: null,
-    sslKeystoreLocation: null,
-    createdAt: '2026-01-05T15:04:05Z',
-    createdBy: null,
-    hasSaslCredentials: false,
-    hasOauthCredentials: false,
-    hasSslKeystore: false,
-    hasSslTruststorePassword: false,
-    hasSslKeyPassword: false,
-    ...over,
-  };
-}
 
 describe('clusters', () => {
   let http: HttpTestingController;

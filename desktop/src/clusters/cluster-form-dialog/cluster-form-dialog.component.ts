@@ -6,6 +6,7 @@ import { firstValueFrom } from 'rxjs';
 import { errorMessage } from '../../app/agent/error-body';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
+import { NumberPipe } from '../../shared/format/format.pipes';
 import { ToastService } from '../../shared/toast/toast.service';
 import { Cluster, ConnectionTestResult } from '../cluster.model';
 import { ClusterService } from '../cluster.service';
@@ -30,7 +31,7 @@ export const NAME_MAX = 150;
 @Component({
   selector: 'app-cluster-form-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent],
+  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, NumberPipe],
   templateUrl: './cluster-form-dialog.component.html',
   styleUrl: './cluster-form-dialog.component.css',
 })

@@ -12,6 +12,7 @@ import { ToastService } from '../../shared/toast/toast.service';
 import { ClusterFormData, ClusterFormDialogComponent } from '../cluster-form-dialog/cluster-form-dialog.component';
 import { Cluster } from '../cluster.model';
 import { ClusterService } from '../cluster.service';
+import { testSummary } from '../test-summary';
 import { ClusterStore } from '../cluster.store';
 
 export const SEARCH_DEBOUNCE_MS = 250;
@@ -81,7 +82,7 @@ export class ClusterListComponent implements OnInit {
     try {
       const result = await firstValueFrom(this.clusters.testExisting(cluster.id));
       if (result.success) {
-        this.toasts.success(`${cluster.name}: connected`, `${result.brokerCount} brokers · ${result.durationMs}ms`);
+        this.toasts.success(`${cluster.name}: connected`, testSummary(result));
       } else {
         this.toasts.error(`${cluster.name}: connection failed`, result.message);
       }

@@ -13,6 +13,7 @@ import { ToastService } from '../../shared/toast/toast.service';
 import { ClusterFormData, ClusterFormDialogComponent } from '../cluster-form-dialog/cluster-form-dialog.component';
 import { Cluster, ClusterOverview } from '../cluster.model';
 import { ClusterService } from '../cluster.service';
+import { testSummary } from '../test-summary';
 import { filterConfigs } from './config-filter';
 
 type Tab = 'overview' | 'config';
@@ -72,7 +73,7 @@ export class ClusterOverviewComponent {
     try {
       const result = await firstValueFrom(this.clusters.testExisting(this.clusterId()));
       if (result.success) {
-        this.toasts.success('Connected', `${result.brokerCount} brokers · ${result.durationMs}ms`);
+        this.toasts.success('Connected', testSummary(result));
         this.refresh();
       } else {
         this.toasts.error('Connection failed', result.message);
