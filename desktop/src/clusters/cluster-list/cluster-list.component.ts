@@ -51,13 +51,11 @@ export class ClusterListComponent implements OnInit {
     this.openForm({});
   }
 
-  protected openEdit(cluster: Cluster, event: Event): void {
-    event.stopPropagation();
+  protected openEdit(cluster: Cluster): void {
     this.openForm({ cluster });
   }
 
-  protected async confirmDelete(cluster: Cluster, event: Event): Promise<void> {
-    event.stopPropagation();
+  protected async confirmDelete(cluster: Cluster): Promise<void> {
     const confirmed = await this.confirm.confirm({
       title: `Delete “${cluster.name}”?`,
       message: 'This removes the connection from Nerio. The Kafka cluster itself is not affected.',
@@ -76,8 +74,7 @@ export class ClusterListComponent implements OnInit {
     }
   }
 
-  protected async test(cluster: Cluster, event: Event): Promise<void> {
-    event.stopPropagation();
+  protected async test(cluster: Cluster): Promise<void> {
     this.testingId.set(cluster.id);
     try {
       const result = await firstValueFrom(this.clusters.testExisting(cluster.id));
