@@ -14,6 +14,13 @@ if [ -z "${DISPLAY:-}" ]; then
   ensure_display
 fi
 
+# The shipped executable embeds the console's production build; make it when it is missing.
+if [ ! -f "$root/desktop/dist/nerio-web/browser/index.html" ]; then
+  log "shell: building the console it embeds"
+  (cd "$root/desktop" && { [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error; } &&
+     npx ng build --progress=false)
+fi
+
 log "shell: build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
