@@ -253,7 +253,7 @@ TEST_F(SupervisorTest, AStableRunStartsTheCountAgainAndAShortReadyRunDoesNot) {
 }
 
 TEST_F(SupervisorTest, CountedRestartsPublishTheAgentsMessageAndTerminationsCount) {
-  options.second = 300ms;  // long enough to look at the state during each delay
+  options.second = 500ms;  // long enough to look at the state during each delay
   start({"out " + kFatalText + " CRASH Broker config is broken.; signal", "exit 0", "listen; forever"});
 
   ASSERT_TRUE(recorder.wait_for("[agent] restarting in 1s"));
