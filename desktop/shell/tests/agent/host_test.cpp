@@ -17,13 +17,6 @@
 namespace nerio::agent::testing {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs supervisor_host with its standard output and error in files; killed with SIGKILL at the end.
 class Host {
  public:

@@ -21,13 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kFatalText = "NERIO_AGENT_FATAL";
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Lines with the pid replaced, so a whole sequence can be compared.
 std::vector<std::string> normalised(const std::vector<std::string>& lines) {
   static const std::regex pid(R"(\(pid \d+\))");

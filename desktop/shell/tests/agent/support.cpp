@@ -113,6 +113,13 @@ PortHolder::PortHolder(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM |
 
 PortHolder::~PortHolder() { ::close(fd_); }
 
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 std::filesystem::path fake_agent() { return NERIO_FAKE_AGENT; }
 
 std::filesystem::path write_plan(const std::filesystem::path& dir, const std::vector<std::string>& launches) {

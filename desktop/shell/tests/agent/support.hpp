@@ -89,6 +89,8 @@ class PortHolder {
   int fd_;
 };
 
+std::string read_file(const std::filesystem::path& path);
+
 std::filesystem::path fake_agent();
 std::filesystem::path write_plan(const std::filesystem::path& dir, const std::vector<std::string>& launches);
 // One map per launch of the plan, keys as the fake agent records them.
