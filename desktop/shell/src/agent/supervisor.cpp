@@ -158,6 +158,16 @@ void AgentSupervisor::supervise(std::uint64_t generation) {
   }
 }
 
+struct AgentSupervisor::Launch {
+  std::uint16_t port;
+  std::uint64_t log_length;  // length of the log before this launch's banner
+};
+
+struct AgentSupervisor::AgentExit {
+  std::optional<int> wait_status;  // absent: gone without exit information
+  bool stable_run;
+};
+
 void AgentSupervisor::run_launches(std::uint64_t g) {
   if (!jar_path_) {
     report_failure(g, kMissingJar);
@@ -168,101 +178,16 @@ void AgentSupervisor::run_launches(std::uint64_t g) {
   Clock::time_point waiting_spell_began{};
 
   for (;;) {
-    // 1. Port.
-    std::optional<std::uint16_t> remembered;
-    {
-      std::lock_guard lock(mutex_);
-      remembered = shared_.port;
-    }
-    const PortChoice choice = choose_port(remembered, options_.preferred_port);
-    if (!choice.port) {
-      report_failure(g, "Nerio couldn't find a free local port for its agent: " + system_error_text(choice.error));
-      return;
-    }
-    const std::uint16_t port = *choice.port;
+    const auto launch = launch_agent(g);
+    if (!launch) return;
+    const auto agent_exit = watch_agent(g, *launch);
+    if (!agent_exit) return;
 
-    // 2.-5. Log, command, start. The wiring's descriptors close when it leaves this scope.
-    std::uint64_t length_before = 0;
-    SpawnOutcome started;
-    {
-      LogWiring wiring;
-      if (log_path_) wiring = prepare_log(*log_path_, port);
-      length_before = wiring.length_before;
-      const AgentCommand command = agent_command(java_path_, *jar_path_, port, static_cast<long>(::getpid()));
-      emit(Stream::out, "[agent] launching: " + display_path(java_path_) + " -jar " + display_path(*jar_path_));
-      started = spawn_agent(command, wiring.out, wiring.err);
-    }
-    if (!started.child) {
-      report_failure(g, started.error == ENOENT
-                            ? "Nerio couldn't find a Java runtime to run its agent (" + display_path(java_path_) +
-                                  "). Reinstall Nerio. (Developers: install JDK 25 or set JAVA_HOME.)"
-                            : "Nerio couldn't start its agent (" + display_path(java_path_) +
-                                  "): " + system_error_text(started.error));
-      return;
-    }
-    const pid_t pid = started.child->pid();
-    emit(Stream::out, "[agent] started (pid " + std::to_string(pid) + ") on port " + std::to_string(port));
-
-    // 7. Hand the process over, unless this thread has been superseded meanwhile.
-    {
-      std::lock_guard lock(mutex_);
-      if (shared_.generation != g) {
-        started.child->kill_and_reap();
-        return;
-      }
-      shared_.port = port;
-      shared_.child = std::move(started.child);
-    }
-    const auto launched_at = Clock::now();
-    std::optional<Clock::time_point> ready_at;
-
-    // 8. Watch until the agent exits.
-    std::optional<int> wait_status;  // absent: terminated without exit information
-    bool stable_run = false;
-    for (;;) {
-      enum class Pass { ended, running_ready, probe, too_slow } pass;
-      {
-        std::lock_guard lock(mutex_);
-        if (shared_.generation != g) return;  // the agent is left to whoever superseded this thread
-        auto poll = ChildProcess::Poll::gone;
-        if (shared_.child) poll = shared_.child->poll();
-        if (poll != ChildProcess::Poll::running) {
-          // 9. Exit analysis begins with the lock held.
-          if (poll == ChildProcess::Poll::ended) wait_status = shared_.child->wait_status();
-          shared_.child.reset();
-          stable_run = ready_at && Clock::now() - *ready_at >= options_.stable_run;
-          pass = Pass::ended;
-        } else if (ready_at) {
-          pass = Pass::running_ready;
-        } else if (Clock::now() - launched_at > options_.readiness_limit) {
-          kill_child();
-          pass = Pass::too_slow;
-        } else {
-          pass = Pass::probe;
-        }
-      }
-      if (pass == Pass::ended) break;
-      if (pass == Pass::too_slow) {
-        report_failure(g, "Nerio's agent didn't start within 120 seconds.");
-        return;
-      }
-      if (pass == Pass::probe && can_connect(port, kConnectTimeout)) {
-        ready_at = Clock::now();
-        emit(Stream::out, "[agent] ready on 127.0.0.1:" + std::to_string(port));
-        std::lock_guard lock(mutex_);
-        if (shared_.generation == g) {
-          shared_.state = AgentState::ready;
-          shared_.last_error.reset();
-        }
-      }
-      std::this_thread::sleep_for(options_.poll_step);
-    }
-
-    // 9. Why did it exit?
-    const bool exited = wait_status && WIFEXITED(*wait_status);
-    const int code = exited ? WEXITSTATUS(*wait_status) : -1;
+    const auto& status = agent_exit->wait_status;
+    const bool exited = status && WIFEXITED(*status);
+    const int code = exited ? WEXITSTATUS(*status) : -1;
     const std::optional<std::string> message =
-        log_path_ ? read_fatal_message(*log_path_, length_before) : std::nullopt;
+        log_path_ ? read_fatal_message(*log_path_, launch->log_length) : std::nullopt;
     const std::string description = exited ? "exited with code " + std::to_string(code) : "was terminated";
     emit(Stream::err, "[agent] " + description + (message ? ": " + *message : ""));
     const std::string text = message.value_or("The agent " + description + ".");
@@ -285,13 +210,13 @@ void AgentSupervisor::run_launches(std::uint64_t g) {
       return;
     }
 
-    // A counted restart.
+    // Any other exit is a counted restart.
     std::uint32_t attempt;
     std::uint32_t delay;
     {
       std::lock_guard lock(mutex_);
       if (shared_.generation != g) return;
-      const std::uint32_t previous = stable_run ? 0 : shared_.restarts;
+      const std::uint32_t previous = agent_exit->stable_run ? 0 : shared_.restarts;
       attempt = previous + 1;
       shared_.restarts = attempt;
       if (exited && code == 10) {
@@ -315,6 +240,94 @@ void AgentSupervisor::run_launches(std::uint64_t g) {
                           " of " + std::to_string(kRestartAttempts) + ")");
     if (!sleep_unless_superseded(g, delay)) return;
     in_waiting_spell = false;
+  }
+}
+
+std::optional<AgentSupervisor::Launch> AgentSupervisor::launch_agent(std::uint64_t g) {
+  std::optional<std::uint16_t> remembered;
+  {
+    std::lock_guard lock(mutex_);
+    remembered = shared_.port;
+  }
+  const PortChoice choice = choose_port(remembered, options_.preferred_port);
+  if (!choice.port) {
+    report_failure(g, "Nerio couldn't find a free local port for its agent: " + system_error_text(choice.error));
+    return std::nullopt;
+  }
+  const std::uint16_t port = *choice.port;
+
+  std::uint64_t log_length = 0;
+  SpawnOutcome started;
+  {
+    // The shell's copies of the log descriptors close when the wiring leaves this scope, started or not.
+    LogWiring wiring;
+    if (log_path_) wiring = prepare_log(*log_path_, port);
+    log_length = wiring.length_before;
+    const AgentCommand command = agent_command(java_path_, *jar_path_, port, static_cast<long>(::getpid()));
+    emit(Stream::out, "[agent] launching: " + display_path(java_path_) + " -jar " + display_path(*jar_path_));
+    started = spawn_agent(command, wiring.out, wiring.err);
+  }
+  if (!started.child) {
+    report_failure(g, started.error == ENOENT
+                          ? "Nerio couldn't find a Java runtime to run its agent (" + display_path(java_path_) +
+                                "). Reinstall Nerio. (Developers: install JDK 25 or set JAVA_HOME.)"
+                          : "Nerio couldn't start its agent (" + display_path(java_path_) +
+                                "): " + system_error_text(started.error));
+    return std::nullopt;
+  }
+  emit(Stream::out,
+       "[agent] started (pid " + std::to_string(started.child->pid()) + ") on port " + std::to_string(port));
+
+  std::lock_guard lock(mutex_);
+  if (shared_.generation != g) {
+    // Superseded while starting: this process is nobody else's to kill.
+    started.child->kill_and_reap();
+    return std::nullopt;
+  }
+  shared_.port = port;
+  shared_.child = std::move(started.child);
+  return Launch{port, log_length};
+}
+
+std::optional<AgentSupervisor::AgentExit> AgentSupervisor::watch_agent(std::uint64_t g, const Launch& launch) {
+  const auto launched_at = Clock::now();
+  std::optional<Clock::time_point> ready_at;
+  for (;;) {
+    enum class Pass { running_ready, probe, too_slow } pass;
+    {
+      std::lock_guard lock(mutex_);
+      if (shared_.generation != g) return std::nullopt;  // the agent is left to whoever superseded us
+      auto poll = ChildProcess::Poll::gone;
+      if (shared_.child) poll = shared_.child->poll();
+      if (poll != ChildProcess::Poll::running) {
+        AgentExit agent_exit{std::nullopt, ready_at && Clock::now() - *ready_at >= options_.stable_run};
+        if (poll == ChildProcess::Poll::ended) agent_exit.wait_status = shared_.child->wait_status();
+        shared_.child.reset();
+        return agent_exit;
+      }
+      if (ready_at) {
+        pass = Pass::running_ready;
+      } else if (Clock::now() - launched_at > options_.readiness_limit) {
+        kill_child();
+        pass = Pass::too_slow;
+      } else {
+        pass = Pass::probe;
+      }
+    }
+    if (pass == Pass::too_slow) {
+      report_failure(g, "Nerio's agent didn't start within 120 seconds.");
+      return std::nullopt;
+    }
+    if (pass == Pass::probe && can_connect(launch.port, kConnectTimeout)) {
+      ready_at = Clock::now();
+      emit(Stream::out, "[agent] ready on 127.0.0.1:" + std::to_string(launch.port));
+      std::lock_guard lock(mutex_);
+      if (shared_.generation == g) {
+        shared_.state = AgentState::ready;
+        shared_.last_error.reset();
+      }
+    }
+    std::this_thread::sleep_for(options_.poll_step);
   }
 }
 

@@ -68,8 +68,15 @@ class AgentSupervisor : public std::enable_shared_from_this<AgentSupervisor> {
     AgentState state = AgentState::starting;
   };
 
+  struct Launch;
+  struct AgentExit;
+
   void supervise(std::uint64_t generation);
   void run_launches(std::uint64_t generation);
+  // Port, log, start; absent when the thread is to end.
+  std::optional<Launch> launch_agent(std::uint64_t generation);
+  // Readiness and exit of the launched agent; absent when the thread is to end.
+  std::optional<AgentExit> watch_agent(std::uint64_t generation, const Launch& launch);
   void kill_child();  // lock held
   void report_failure(std::uint64_t generation, const std::string& message);
   bool sleep_unless_superseded(std::uint64_t generation, std::uint32_t seconds);
