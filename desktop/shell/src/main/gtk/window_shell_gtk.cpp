@@ -186,6 +186,9 @@ struct WindowShell::Impl {
     auto* settings = webkit_settings_new();
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, options.dev_server);
+    // A page of forms and tables gains nothing from GPU compositing; without it the web process needs about
+    // 100 MB less and the first paint comes about 200 ms sooner (bench/startup.py).
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     view = gtk::ref_sink(WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager", content.get(), "settings",
         settings, "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr)));
