@@ -60,6 +60,14 @@ def process_exists(pid):
         return False
 
 
+class ShellOptions(Options):
+    """WebKitGTK options naming the shell as the browser, without the pre-W3C keys Selenium 4.8 adds."""
+
+    @property
+    def default_capabilities(self):
+        return {"browserName": "Nerio"}
+
+
 class Installation:
     """bin/nerio plus lib/nerio (the resource folder the shell looks at) and private home and state folders."""
 
@@ -102,10 +110,9 @@ class Session:
 
     def __init__(self, installation):
         self.installation = installation
-        options = Options()
+        options = ShellOptions()
         options.binary_location = str(installation.binary)
         options.add_argument("--automation")
-        options.set_capability("browserName", "Nerio")
         self.service = Service(WEBDRIVER, log_path=str(installation.output), env=installation.env)
         self.service.start()
         try:
@@ -223,30 +230,54 @@ class EmbeddedConsoleTest(unittest.TestCase):
             catch (e) { return e.message; }""")
         self.assertEqual(raw, "malformed command message")
 
+    def test_requests_to_the_agent_carry_the_app_origin(self):
+        with RecordingServer() as server:
+            self.session.open("/")
+            answer = self.session.script(f"""
+                const response = await fetch('{server.url}actuator/health', {{ cache: 'no-store' }});
+                return {{ status: response.status, body: await response.text() }};""")
+            self.assertEqual(answer, {"status": 200, "body": "ok"})
+            self.assertEqual(server.requests, [("/actuator/health", APP)])
+
     def test_the_window_refuses_to_navigate_to_another_origin(self):
-        requests = []
+        with RecordingServer() as server:
+            self.session.open("/")
+            self.session.driver.execute_script(f"location.href = '{server.url}'")
+            time.sleep(1.0)
+            self.assertEqual(self.session.driver.current_url, APP + "/")
+            self.assertEqual(server.requests, [])
+
+
+class RecordingServer:
+    """An HTTP server on a free loopback port that records each request's path and Origin header and allows
+    the console's origin, as the agent does."""
+
+    def __init__(self):
+        self.requests = []
+        requests = self.requests
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
-                requests.append(self.path)
+                requests.append((self.path, self.headers.get("Origin")))
                 self.send_response(200)
+                self.send_header("Access-Control-Allow-Origin", APP)
+                self.send_header("Content-Type", "text/plain")
                 self.end_headers()
-                self.wfile.write(b"<title>elsewhere</title>")
+                self.wfile.write(b"ok")
 
             def log_message(self, *args):
                 pass
 
-        server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        try:
-            self.session.open("/")
-            self.session.driver.execute_script(f"location.href = 'http://127.0.0.1:{server.server_port}/'")
-            time.sleep(1.0)
-            self.assertEqual(self.session.driver.current_url, APP + "/")
-            self.assertEqual(requests, [])
-        finally:
-            server.shutdown()
-            server.server_close()
+        self.server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_port}/"
+
+    def __enter__(self):
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
 
 
 class AgentLifecycleTest(unittest.TestCase):
@@ -308,6 +339,8 @@ class ShellProcessTest(unittest.TestCase):
             shell.wait(timeout=timeout)
             for reader in readers:
                 reader.join(timeout)
+            shell.stdout.close()
+            shell.stderr.close()
             return "".join(streams["out"]), "".join(streams["err"])
 
         return shell, streams, finish
