@@ -17,6 +17,7 @@
 #include "main/asset_server.hpp"
 #include "main/bridge.hpp"
 #include "main/gtk/owned.hpp"
+#include "main/window_icon.hpp"
 #include "main/window_shell.hpp"
 
 namespace nerio::shell {
@@ -68,6 +69,12 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
   webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes the headers
   webkit_uri_scheme_response_set_content_type(reply.get(), type.c_str());
   webkit_uri_scheme_request_finish_with_response(request, reply.get());
+}
+
+void set_window_icon(GtkWindow* window) {
+  const auto png = window_icon_png();
+  auto stream = adopt(g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr));
+  if (auto icon = adopt(gdk_pixbuf_new_from_stream(stream.get(), nullptr, nullptr))) gtk_window_set_icon(window, icon.get());
 }
 
 std::string display_name() {
@@ -201,6 +208,7 @@ struct WindowShell::Impl {
     gtk_widget_set_name(window, label.c_str());
     gtk_window_set_role(GTK_WINDOW(window), label.c_str());
     gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+    set_window_icon(GTK_WINDOW(window));
     gtk_window_set_default_size(GTK_WINDOW(window), def.width, def.height);
     GdkGeometry minimum{};
     minimum.min_width = def.min_width;
