@@ -1,0 +1,315 @@
+#!/usr/bin/env bash
+# Local single-node Kafka (KRaft, broker and controller in one process) for development and tests.
+#
+#   scripts/kafka.sh start    start it (or reuse the one already running), wait until ready, print the bootstrap address
+#   scripts/kafka.sh stop     stop the broker this script started
+#   scripts/kafka.sh status   print whether it runs; exit 0 when it does, 3 when it does not
+#
+# Everything lives in build/kafka/ of this checkout. `start` writes build/kafka/env.sh, to be sourced, which
+# exports the addresses and credentials of every listener:
+#   NERIO_KAFKA_BOOTSTRAP                 PLAINTEXT host:port
+#   NERIO_KAFKA_SASL_PLAINTEXT_BOOTSTRAP  SASL_PLAINTEXT (PLAIN, SCRAM-SHA-256, SCRAM-SHA-512)
+#   NERIO_KAFKA_SASL_SSL_BOOTSTRAP        SASL_SSL (same mechanisms)
+#   NERIO_KAFKA_SSL_BOOTSTRAP             SSL with client certificates required
+#   NERIO_KAFKA_SASL_USER / _PASSWORD     user known to all three SASL mechanisms
+#   NERIO_KAFKA_TRUSTSTORE / _PASSWORD    PKCS12 trust store holding the test CA
+#   NERIO_KAFKA_KEYSTORE / _PASSWORD, NERIO_KAFKA_KEY_PASSWORD
+#                                         JKS key store with a client certificate; its key has its own password
+# Ports are fixed so that other programs can be pointed at them: NERIO_KAFKA_PORT_BASE (default 21090) + 2..6,
+# i.e. 21092 PLAINTEXT, 21093 controller, 21094 SASL_SSL, 21095 SSL, 21096 SASL_PLAINTEXT. The range keeps clear
+# of a user's own Kafka on 9092 and of the kernel's ephemeral ports.
+# Passwords and certificates are made afresh at every start; the data directory is formatted afresh too.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+dir="$root/build/kafka"
+pidfile="$dir/kafka.pid"
+envfile="$dir/env.sh"
+pom="$root/scripts/kafka/pom.xml"
+
+base="${NERIO_KAFKA_PORT_BASE:-21090}"
+host=127.0.0.1
+port_plain=$((base + 2))
+port_controller=$((base + 3))
+port_sasl_ssl=$((base + 4))
+port_ssl=$((base + 5))
+port_sasl_plain=$((base + 6))
+start_timeout_s=120
+
+log() { printf '==> kafka: %s\n' "$*" >&2; }
+die() { log "$*"; exit 1; }
+
+java_bin() {
+  if [ -n "${JAVA_HOME:-}" ] && [ -x "$JAVA_HOME/bin/java" ]; then echo "$JAVA_HOME/bin/java"; else command -v java; fi
+}
+keytool_bin() {
+  if [ -n "${JAVA_HOME:-}" ] && [ -x "$JAVA_HOME/bin/keytool" ]; then echo "$JAVA_HOME/bin/keytool"; else command -v keytool; fi
+}
+
+# The pid in the pid file, when that process is still our broker (a recycled pid must not be taken for it).
+live_pid() {
+  [ -f "$pidfile" ] || return 1
+  local pid
+  pid="$(cat "$pidfile" 2>/dev/null)" || return 1
+  [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+  [ -r "/proc/$pid/cmdline" ] || return 1
+  tr '\0' ' ' <"/proc/$pid/cmdline" | grep -qF -- "$dir/server.properties" || return 1
+  echo "$pid"
+}
+
+port_open() { (exec 3<>"/dev/tcp/$host/$1") 2>/dev/null; }
+
+secret() { openssl rand -hex 16; }
+
+kafka_version() { sed -n 's:.*<kafka.version>\(.*\)</kafka.version>.*:\1:p' "$pom"; }
+
+fetch_libs() {
+  local stamp="$dir/libs/.version" want
+  want="$(kafka_version)+$(sha256sum "$pom" | cut -c1-16)"
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then return 0; fi
+  command -v mvn >/dev/null || die "Maven (mvn) is needed to fetch Kafka's jars"
+  log "fetching Apache Kafka $(kafka_version) jars through Maven"
+  rm -rf "$dir/libs.tmp"
+  mvn -q -B -Dstyle.color=never -f "$pom" dependency:copy-dependencies -DincludeScope=runtime -DoutputDirectory="$dir/libs.tmp" \
+    || die "Maven could not fetch Kafka's jars"
+  echo "$want" >"$dir/libs.tmp/.version"
+  rm -rf "$dir/libs"
+  mv "$dir/libs.tmp" "$dir/libs"
+}
+
+# A CA, a broker certificate for 127.0.0.1/localhost and a client certificate, both signed by the CA.
+make_tls() {
+  local tls="$dir/tls" kt
+  kt="$(keytool_bin)"
+  rm -rf "$tls"
+  mkdir -p "$tls"
+  chmod 700 "$tls"
+  local ext="$tls/broker.ext"
+  printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth,clientAuth\n' >"$ext"
+
+  openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "/CN=Nerio test CA" \
+    -keyout "$tls/ca.key" -out "$tls/ca.pem" 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout "$tls/broker.key" -out "$tls/broker.csr" 2>/dev/null
+  openssl x509 -req -in "$tls/broker.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 30 \
+    -extfile "$ext" -out "$tls/broker.pem" 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=nerio-client" -keyout "$tls/client.key" -out "$tls/client.csr" 2>/dev/null
+  openssl x509 -req -in "$tls/client.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 30 \
+    -out "$tls/client.pem" 2>/dev/null
+
+  # Broker: PKCS12 key store, PEM trust store (the CA).
+  openssl pkcs12 -export -name broker -in "$tls/broker.pem" -inkey "$tls/broker.key" -certfile "$tls/ca.pem" \
+    -passout "pass:$BROKER_STORE_PASSWORD" -out "$tls/broker.p12"
+  # Client: a PKCS12 trust store with the CA, and a JKS key store whose key password differs from the store's.
+  "$kt" -importcert -noprompt -alias nerio-test-ca -file "$tls/ca.pem" -storetype PKCS12 \
+    -keystore "$tls/truststore.p12" -storepass "$TRUSTSTORE_PASSWORD" >/dev/null 2>&1 \
+    || die "keytool could not write the trust store"
+  openssl pkcs12 -export -name client -in "$tls/client.pem" -inkey "$tls/client.key" -certfile "$tls/ca.pem" \
+    -passout "pass:$KEYSTORE_PASSWORD" -out "$tls/client.p12"
+  "$kt" -importkeystore -noprompt -srckeystore "$tls/client.p12" -srcstoretype PKCS12 -srcstorepass "$KEYSTORE_PASSWORD" \
+    -srcalias client -destalias client -destkeystore "$tls/client.jks" -deststoretype JKS \
+    -deststorepass "$KEYSTORE_PASSWORD" -destkeypass "$KEY_PASSWORD" >/dev/null 2>&1 \
+    || die "keytool could not write the client key store"
+  rm -f "$tls"/*.csr "$tls/client.p12" "$tls/ca.srl" "$ext"
+  chmod 600 "$tls"/*
+}
+
+write_config() {
+  local jaas_plain jaas_scram
+  jaas_plain="org.apache.kafka.common.security.plain.PlainLoginModule required user_${SASL_USER}=\"${SASL_PASSWORD}\";"
+  jaas_scram="org.apache.kafka.common.security.scram.ScramLoginModule required;"
+  (
+    umask 077
+    cat >"$dir/server.properties" <<EOF
+process.roles=broker,controller
+node.id=1
+controller.quorum.bootstrap.servers=$host:$port_controller
+listeners=PLAINTEXT://$host:$port_plain,CONTROLLER://$host:$port_controller,SASL_SSL://$host:$port_sasl_ssl,SSL://$host:$port_ssl,SASL_PLAINTEXT://$host:$port_sasl_plain
+advertised.listeners=PLAINTEXT://$host:$port_plain,CONTROLLER://$host:$port_controller,SASL_SSL://$host:$port_sasl_ssl,SSL://$host:$port_ssl,SASL_PLAINTEXT://$host:$port_sasl_plain
+listener.security.protocol.map=PLAINTEXT:PLAINTEXT,CONTROLLER:PLAINTEXT,SASL_SSL:SASL_SSL,SSL:SSL,SASL_PLAINTEXT:SASL_PLAINTEXT
+inter.broker.listener.name=PLAINTEXT
+controller.listener.names=CONTROLLER
+log.dirs=$dir/data
+num.partitions=1
+offsets.topic.replication.factor=1
+transaction.state.log.replication.factor=1
+transaction.state.log.min.isr=1
+share.coordinator.state.topic.replication.factor=1
+share.coordinator.state.topic.min.isr=1
+group.initial.rebalance.delay.ms=0
+auto.create.topics.enable=false
+
+sasl.enabled.mechanisms=PLAIN,SCRAM-SHA-256,SCRAM-SHA-512
+listener.name.sasl_ssl.plain.sasl.jaas.config=$jaas_plain
+listener.name.sasl_ssl.scram-sha-256.sasl.jaas.config=$jaas_scram
+listener.name.sasl_ssl.scram-sha-512.sasl.jaas.config=$jaas_scram
+listener.name.sasl_plaintext.plain.sasl.jaas.config=$jaas_plain
+listener.name.sasl_plaintext.scram-sha-256.sasl.jaas.config=$jaas_scram
+listener.name.sasl_plaintext.scram-sha-512.sasl.jaas.config=$jaas_scram
+
+ssl.keystore.type=PKCS12
+ssl.keystore.location=$dir/tls/broker.p12
+ssl.keystore.password=$BROKER_STORE_PASSWORD
+ssl.key.password=$BROKER_STORE_PASSWORD
+ssl.truststore.type=PEM
+ssl.truststore.location=$dir/tls/ca.pem
+listener.name.ssl.ssl.client.auth=required
+EOF
+    cat >"$dir/log4j2.properties" <<EOF
+status = warn
+appender.out.type = Console
+appender.out.name = out
+appender.out.layout.type = PatternLayout
+appender.out.layout.pattern = [%d] %p %m (%c)%n
+rootLogger.level = INFO
+rootLogger.appenderRef.out.ref = out
+logger.state.name = state.change.logger
+logger.state.level = WARN
+logger.request.name = kafka.request.logger
+logger.request.level = WARN
+EOF
+  )
+}
+
+write_env() {
+  local tmp="$envfile.tmp"
+  (
+    umask 077
+    cat >"$tmp" <<EOF
+# Written by scripts/kafka.sh start; source it.
+export NERIO_KAFKA_HOME='$dir'
+export NERIO_KAFKA_VERSION='$(kafka_version)'
+export NERIO_KAFKA_BOOTSTRAP='$host:$port_plain'
+export NERIO_KAFKA_CONTROLLER='$host:$port_controller'
+export NERIO_KAFKA_SASL_SSL_BOOTSTRAP='$host:$port_sasl_ssl'
+export NERIO_KAFKA_SSL_BOOTSTRAP='$host:$port_ssl'
+export NERIO_KAFKA_SASL_PLAINTEXT_BOOTSTRAP='$host:$port_sasl_plain'
+export NERIO_KAFKA_SASL_USER='$SASL_USER'
+export NERIO_KAFKA_SASL_PASSWORD='$SASL_PASSWORD'
+export NERIO_KAFKA_CA_PEM='$dir/tls/ca.pem'
+export NERIO_KAFKA_TRUSTSTORE='$dir/tls/truststore.p12'
+export NERIO_KAFKA_TRUSTSTORE_PASSWORD='$TRUSTSTORE_PASSWORD'
+export NERIO_KAFKA_KEYSTORE='$dir/tls/client.jks'
+export NERIO_KAFKA_KEYSTORE_PASSWORD='$KEYSTORE_PASSWORD'
+export NERIO_KAFKA_KEY_PASSWORD='$KEY_PASSWORD'
+EOF
+  )
+  mv "$tmp" "$envfile"
+}
+
+start() {
+  local pid
+  if pid="$(live_pid)"; then
+    [ -f "$envfile" ] || die "the broker runs (pid $pid) but $envfile is missing; run: $0 stop && $0 start"
+    log "already running (pid $pid)"
+    echo "$host:$port_plain"
+    return 0
+  fi
+  rm -f "$pidfile"
+  for p in "$port_plain" "$port_controller" "$port_sasl_ssl" "$port_ssl" "$port_sasl_plain"; do
+    port_open "$p" && die "port $p on $host is in use by another program; set NERIO_KAFKA_PORT_BASE to move the ports"
+  done
+  command -v openssl >/dev/null || die "openssl is needed to make the test certificates"
+  local java
+  java="$(java_bin)" || die "no Java runtime found (set JAVA_HOME or put java on the PATH)"
+
+  fetch_libs
+
+  SASL_USER=nerio
+  SASL_PASSWORD="$(secret)"
+  TRUSTSTORE_PASSWORD="$(secret)"
+  KEYSTORE_PASSWORD="$(secret)"
+  KEY_PASSWORD="$(secret)"
+  BROKER_STORE_PASSWORD="$(secret)"
+
+  rm -rf "$dir/data" "$envfile"
+  make_tls
+  write_config
+
+  local cluster_id
+  # Kafka's Uuid: 16 random bytes in URL-safe base64 without padding, not starting with "-".
+  cluster_id="$(openssl rand -base64 16 | tr '+/' '-_' | tr -d '=')"
+  while [ "${cluster_id:0:1}" = "-" ]; do cluster_id="$(openssl rand -base64 16 | tr '+/' '-_' | tr -d '=')"; done
+
+  local cp="$dir/libs/*" jvm=(-Xms256m -Xmx1g -Djava.awt.headless=true -Dlog4j2.configurationFile="$dir/log4j2.properties")
+  "$java" "${jvm[@]}" -cp "$cp" kafka.tools.StorageTool format --standalone -t "$cluster_id" -c "$dir/server.properties" \
+    --add-scram "SCRAM-SHA-256=[name=$SASL_USER,password=$SASL_PASSWORD]" \
+    --add-scram "SCRAM-SHA-512=[name=$SASL_USER,password=$SASL_PASSWORD]" >"$dir/format.log" 2>&1 \
+    || { cat "$dir/format.log" >&2; die "formatting the data directory failed"; }
+
+  log "starting Apache Kafka $(kafka_version) on $host:$port_plain (log: $dir/server.log)"
+  setsid "$java" "${jvm[@]}" -cp "$cp" kafka.Kafka "$dir/server.properties" </dev/null >"$dir/server.log" 2>&1 9>&- &
+  pid=$!
+  echo "$pid" >"$pidfile"
+
+  local deadline=$((SECONDS + start_timeout_s))
+  until grep -q 'Kafka Server started' "$dir/server.log" 2>/dev/null; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      tail -n 30 "$dir/server.log" >&2
+      rm -f "$pidfile"
+      die "the broker exited during start-up"
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      tail -n 30 "$dir/server.log" >&2
+      stop_pid "$pid"
+      die "the broker was not ready within ${start_timeout_s}s"
+    fi
+    sleep 0.25
+  done
+  for p in "$port_plain" "$port_sasl_ssl" "$port_ssl" "$port_sasl_plain"; do
+    until port_open "$p"; do
+      [ "$SECONDS" -lt "$deadline" ] || { stop_pid "$pid"; die "listener on port $p did not open"; }
+      sleep 0.1
+    done
+  done
+  write_env
+  log "ready (pid $pid); source $envfile for the other listeners"
+  echo "$host:$port_plain"
+}
+
+stop_pid() {
+  local pid="$1"
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    log "broker did not stop within 20s; killing it"
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  rm -f "$pidfile"
+}
+
+stop() {
+  local pid
+  if pid="$(live_pid)"; then
+    stop_pid "$pid"
+    log "stopped (pid $pid)"
+  else
+    rm -f "$pidfile"
+    log "not running"
+  fi
+}
+
+status() {
+  local pid
+  if pid="$(live_pid)"; then
+    echo "running (pid $pid) on $host:$port_plain"
+  else
+    echo "not running"
+    return 3
+  fi
+}
+
+mkdir -p "$dir"
+cmd="${1:-}"
+case "$cmd" in
+  start|stop)
+    # One start or stop at a time per checkout: several suites may call this together.
+    exec 9>"$dir/start.lock"
+    flock 9
+    "$cmd"
+    ;;
+  status) status ;;
+  *) echo "usage: $0 start|stop|status" >&2; exit 2 ;;
+esac
