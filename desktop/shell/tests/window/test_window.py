@@ -83,8 +83,11 @@ class Installation:
             (self.agent_dir / "nerio-agent.jar").write_bytes(b"")
         self.env = {k: v for k, v in os.environ.items() if k not in ("JAVA_HOME", "WAYLAND_DISPLAY")}
         for name, folder in (("HOME", "home"), ("XDG_STATE_HOME", "state"), ("XDG_DATA_HOME", "data"),
-                             ("XDG_CACHE_HOME", "cache")):
+                             ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config")):
             self.env[name] = str(self.root / folder)
+        self.downloads = self.root / "home" / "Downloads"
+        (self.root / "config").mkdir()
+        (self.root / "config" / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
         self.log_path = self.root / "state" / "io.nerio.desktop" / "agent.log"
         self.output = self.root / "shell-output.log"
 
@@ -229,6 +232,20 @@ class EmbeddedConsoleTest(unittest.TestCase):
             try { await window.webkit.messageHandlers.nerio.postMessage({ command: 'agent_status' }); return 'answered'; }
             catch (e) { return e.message; }""")
         self.assertEqual(raw, "malformed command message")
+
+    def test_downloads_land_in_the_downloads_folder_without_overwriting(self):
+        self.session.open("/")
+        for text, name in (("first", "audit-p0-o42.txt"), ("second", "audit-p0-o42 (1).txt")):
+            self.session.driver.execute_script("""
+                const link = document.createElement('a');
+                link.href = URL.createObjectURL(new Blob([arguments[0]], { type: 'application/octet-stream' }));
+                link.download = 'audit-p0-o42.txt';
+                link.click();""", text)
+            saved = self.installation.downloads / name
+            wait_until(lambda: saved.exists() and saved.read_text() == text, 10, message=f"{name} saved")
+        self.assertEqual(sorted(p.name for p in self.installation.downloads.iterdir()),
+                         ["audit-p0-o42 (1).txt", "audit-p0-o42.txt"])
+        self.assertEqual(self.session.driver.current_url, APP + "/")
 
     def test_requests_to_the_agent_carry_the_app_origin(self):
         with RecordingServer() as server:

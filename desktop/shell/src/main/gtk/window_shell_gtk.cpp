@@ -16,6 +16,7 @@
 #include "agent/log_file.hpp"
 #include "main/asset_server.hpp"
 #include "main/bridge.hpp"
+#include "main/downloads.hpp"
 #include "main/gtk/owned.hpp"
 #include "main/window_icon.hpp"
 #include "main/window_shell.hpp"
@@ -167,6 +168,8 @@ struct WindowShell::Impl {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
+    g_signal_connect(context.get(), "download-started", G_CALLBACK(on_download_started), this);
+
     if (options.automation) {
       webkit_web_context_set_automation_allowed(context.get(), TRUE);
       g_signal_connect(context.get(), "automation-started", G_CALLBACK(on_automation_started), this);
@@ -288,10 +291,10 @@ struct WindowShell::Impl {
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string target = uri != nullptr ? uri : "";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        (is_app_uri(target, self.origin) || target == "about:blank")) {
-      return FALSE;  // WebKit's default: use it
-    }
+    // The console, an empty page, and blob: addresses the console made (its downloads) may load.
+    const bool own = is_app_uri(target, self.origin) || is_app_uri(target, "blob:" + self.origin) ||
+                     target == "about:blank";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && own) return FALSE;  // WebKit's default: use it
     // Everything else stays out of the window; a link the user followed opens in the system browser.
     webkit_policy_decision_ignore(decision);
     const bool followed = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
@@ -317,6 +320,25 @@ struct WindowShell::Impl {
   static gboolean on_quit_signal(gpointer data) noexcept {
     static_cast<Impl*>(data)->quit();
     return G_SOURCE_CONTINUE;
+  }
+
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) noexcept {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+  }
+
+  // Like a browser: into the Downloads folder, under a new name when the suggested one is taken.
+  static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) noexcept {
+    const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    const std::filesystem::path folder = downloads != nullptr ? downloads : g_get_home_dir();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const auto path = unique_download_path(folder, suggested != nullptr ? suggested : "", [](const auto& candidate) {
+      std::error_code error;
+      return std::filesystem::exists(std::filesystem::symlink_status(candidate, error));
+    });
+    OwnedBoxed<gchar, g_free> uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    if (uri) webkit_download_set_destination(download, uri.get());
+    return TRUE;
   }
 
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) noexcept {
