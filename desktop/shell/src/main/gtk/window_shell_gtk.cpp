@@ -100,7 +100,6 @@ struct WindowShell::Impl {
   Owned<WebKitWebView> view;
   GtkWidget* window = nullptr;  // owned by GTK's list of toplevels; cleared by its "destroy"
   guint signal_sources[2] = {0, 0};
-  int exit_status = 0;
 
   explicit Impl(ShellDefinition& definition)
       : config(*definition.config),
@@ -123,15 +122,16 @@ struct WindowShell::Impl {
   }
 
   void build(const assets::AssetTable& table) {
+    // Before GTK starts: the window's class and the desktop's name for the application come from these.
+    const std::string identifier(config.identity.identifier);
+    const std::string product(config.identity.product_name);
+    g_set_prgname(identifier.c_str());
+    g_set_application_name(product.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
       const auto name = display_name();
       throw BuildError(name.empty() ? "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set"
                                     : "cannot open the display " + name);
     }
-    const std::string identifier(config.identity.identifier);
-    const std::string product(config.identity.product_name);
-    g_set_prgname(identifier.c_str());
-    g_set_application_name(product.c_str());
 
     const std::string embedded_origin = app_origin(config.scheme, config.host);
     origin = options.dev_server ? origin_of(config.dev_server_url) : embedded_origin;
@@ -193,16 +193,15 @@ struct WindowShell::Impl {
 
   void create_window() {
     const auto& def = config.window;
-    auto* settings = webkit_settings_new();
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-    webkit_settings_set_enable_developer_extras(settings, options.dev_server);
+    auto settings = adopt(webkit_settings_new());
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
+    webkit_settings_set_enable_developer_extras(settings.get(), options.dev_server);
     // A page of forms and tables gains nothing from GPU compositing; without it the web process needs about
     // 100 MB less and the first paint comes about 200 ms sooner (bench/startup.py).
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     view = gtk::ref_sink(WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager", content.get(), "settings",
-        settings, "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr)));
-    g_object_unref(settings);
+        settings.get(), "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr)));
     g_signal_connect(view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view.get(), "close", G_CALLBACK(on_view_close), this);
 
@@ -238,7 +237,7 @@ struct WindowShell::Impl {
     gtk_main();
 
     if (on_exit) on_exit(shell);
-    return exit_status;
+    return 0;
   }
 
   void quit() {
@@ -300,11 +299,9 @@ struct WindowShell::Impl {
     const bool followed = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                           webkit_navigation_action_is_user_gesture(action);
     if (followed && (target.starts_with("http://") || target.starts_with("https://") || target.starts_with("mailto:"))) {
-      GError* error = nullptr;
-      if (!gtk_show_uri_on_window(self.window ? GTK_WINDOW(self.window) : nullptr, target.c_str(), GDK_CURRENT_TIME,
-                                  &error)) {
-        g_error_free(error);
-      }
+      GError* error = nullptr;  // nothing to tell the page: the link simply does not open
+      gtk_show_uri_on_window(self.window ? GTK_WINDOW(self.window) : nullptr, target.c_str(), GDK_CURRENT_TIME, &error);
+      OwnedBoxed<GError, g_error_free> ignored(error);
     }
     return TRUE;
   }
