@@ -49,6 +49,8 @@ class Screen:
         framebuffer = self.dir / "Xvfb_screen0"
         while not (Path(f"/tmp/.X11-unix/X{number}").exists() and framebuffer.exists()):
             if time.monotonic() > deadline or self.process.poll() is not None:
+                self.process.kill()
+                self.process.wait()
                 raise RuntimeError(f"Xvfb did not start on {self.display}")
             time.sleep(0.05)
         file = open(framebuffer, "rb")
