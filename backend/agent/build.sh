@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the agent jar, build/libs/nerio-agent.jar, when it is missing or older than its sources. Quiet on success.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+jar="$here/build/libs/nerio-agent.jar"
+
+if [ -f "$jar" ] && [ -z "$(find "$here/pom.xml" "$here/src/main" -newer "$jar" -print -quit)" ]; then
+  exit 0
+fi
+command -v mvn >/dev/null || { echo "Maven (mvn) is needed to build the agent (Debian: apt-get install maven)" >&2; exit 1; }
+mvn -q -B -ntp -Dstyle.color=never -f "$here/pom.xml" package

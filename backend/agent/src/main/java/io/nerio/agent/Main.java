@@ -1,0 +1,85 @@
+package io.nerio.agent;
+
+import com.fasterxml.jackson.databind.ObjectMapper;
+import io.nerio.agent.cluster.ClusterRoutes;
+import io.nerio.agent.cluster.ClusterService;
+import io.nerio.agent.http.ErrorMapper;
+import io.nerio.agent.http.HttpApi;
+import io.nerio.agent.http.Json;
+import io.nerio.agent.http.OriginPolicy;
+import io.nerio.agent.http.Router;
+import io.nerio.agent.kafka.Gateways;
+import io.nerio.agent.store.ClusterStore;
+import java.io.IOException;
+import java.io.PrintStream;
+import java.time.Instant;
+import java.util.List;
+import java.util.Map;
+import java.util.concurrent.TimeUnit;
+import org.apache.kafka.common.utils.AppInfoParser;
+import org.slf4j.Logger;
+import org.slf4j.LoggerFactory;
+
+/** Starts the agent: settings, data folder, store, HTTP API, in that order; the port opens last. */
+public final class Main {
+  private static final Logger log = LoggerFactory.getLogger(Main.class);
+
+  private Main() {}
+
+  public static void main(String[] args) {
+    long started = System.nanoTime();
+    Instant startedAt = Instant.now();
+    try {
+      run(AgentSettings.fromEnvironment(System.getenv()), started, startedAt);
+    } catch (StartupFailure failure) {
+      fail(failure);
+    } catch (RuntimeException | Error e) {
+      log.error("start-up failed", e);
+      fail(new StartupFailure(StartupFailure.UNRECOVERABLE, "internal",
+          "The agent could not start because of an unexpected error; details are in the agent log.", e));
+    }
+  }
+
+  private static void run(AgentSettings settings, long started, Instant startedAt) {
+    ProcessWatch.start(settings);
+    ObjectMapper json = Json.mapper();
+    StateDirectory dir = StateDirectory.open(settings.stateDir());
+    ClusterStore store = ClusterStore.open(dir.path(), json);
+    Gateways gateways = new Gateways();
+    ClusterService clusters = new ClusterService(store, gateways);
+    clusters.addDefaultIfEmpty(settings.defaultClusterBootstrap());
+
+    Router router = new Router();
+    router.get("/actuator/health", ex -> ex.ok(Map.of("status", "UP")));
+    router.get("/api/v1/agent/info", ex -> ex.ok(new AgentInfo("Nerio agent", version(), AppInfoParser.getVersion(),
+        Runtime.version().toString(), ProcessHandle.current().pid(), startedAt, List.of())));
+    ClusterRoutes.register(router, clusters);
+
+    HttpApi api;
+    try {
+      api = HttpApi.bind(settings.port(), router, json, new OriginPolicy(settings.extraOrigins()), new ErrorMapper());
+    } catch (IOException e) {
+      throw new StartupFailure(StartupFailure.PORT_UNAVAILABLE, "port",
+          "The agent could not listen on 127.0.0.1:" + settings.port() + " (" + e.getMessage() + ").", e);
+    }
+    Runtime.getRuntime().addShutdownHook(new Thread(gateways::close, "shutdown"));
+    api.start();
+    log.info("Nerio agent {} listening on http://127.0.0.1:{} (data folder {}, ready in {} ms)", version(), api.port(),
+        dir.path(), TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - started));
+  }
+
+  private static void fail(StartupFailure failure) {
+    if (failure.getCause() != null) {
+      log.debug("start-up failure", failure.getCause());
+    }
+    PrintStream out = System.out;
+    out.println(failure.fatalLine());
+    out.flush();
+    System.exit(failure.exitCode());
+  }
+
+  static String version() {
+    String version = Main.class.getPackage().getImplementationVersion();
+    return version == null ? "dev" : version;
+  }
+}

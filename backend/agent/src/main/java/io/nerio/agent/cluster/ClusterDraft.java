@@ -1,0 +1,203 @@
+package io.nerio.agent.cluster;
+
+import io.nerio.agent.http.ApiException;
+import io.nerio.agent.kafka.ConnectionSettings;
+import io.nerio.agent.kafka.ConnectionSettings.SaslMechanism;
+import io.nerio.agent.kafka.ConnectionSettings.SecurityProtocol;
+import java.net.URI;
+import java.net.URISyntaxException;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Locale;
+import java.util.regex.Pattern;
+
+/**
+ * A {@link ClusterRequest} checked and cleaned: text trimmed, blanks made null, settings that do not apply
+ * to the chosen protocol and mechanism dropped, and (on update) unchanged secrets taken from the saved record.
+ */
+record ClusterDraft(String name, String description, String color, ConnectionSettings connection) {
+  static final int MAX_NAME = 150;
+
+  private static final Pattern HOST = Pattern.compile("[0-9A-Za-z._%-]+|\\[[0-9A-Fa-f:.%A-Za-z]+]");
+  private static final Pattern COLOR = Pattern.compile(
+      "#[0-9A-Fa-f]{3,8}|[A-Za-z]{3,30}|(rgb|rgba|hsl|hsla)\\([0-9A-Za-z.,%/ +-]{1,60}\\)");
+
+  /** For create (saved is null) and update. */
+  static ClusterDraft of(ClusterRequest request, StoredCluster saved) {
+    String name = clean(request.name());
+    if (name == null) {
+      throw ApiException.badRequest("Enter a name for the cluster.");
+    }
+    if (name.length() > MAX_NAME) {
+      throw ApiException.badRequest("The name can have at most " + MAX_NAME + " characters.");
+    }
+    return build(name, request, saved == null ? null : saved.connection());
+  }
+
+  /** For the pre-save test, where the name may still be empty. */
+  static ClusterDraft forTest(ClusterRequest request) {
+    String name = clean(request.name());
+    return build(name == null ? "" : name, request, null);
+  }
+
+  private static ClusterDraft build(String name, ClusterRequest r, ConnectionSettings saved) {
+    String bootstrap = bootstrapServers(r.bootstrapServers());
+    SecurityProtocol protocol = protocol(r.securityProtocol());
+
+    SaslMechanism mechanism = null;
+    String username = null;
+    String password = null;
+    String tokenEndpoint = null;
+    String clientId = null;
+    String clientSecret = null;
+    String scope = null;
+    if (protocol.usesSasl()) {
+      mechanism = mechanism(r.saslMechanism());
+      boolean savedSasl = saved != null && saved.securityProtocol().usesSasl() && saved.saslMechanism() != null;
+      if (mechanism.usesPassword()) {
+        boolean keep = savedSasl && saved.saslMechanism().usesPassword();
+        username = keepIfNull(clean(r.saslUsername()), keep ? saved.saslUsername() : null);
+        password = keepIfNull(secret(r.saslPassword()), keep ? saved.saslPassword() : null);
+        if (username == null || password == null) {
+          throw ApiException.badRequest("Enter the SASL username and password.");
+        }
+      } else {
+        boolean keep = savedSasl && saved.saslMechanism() == SaslMechanism.OAUTHBEARER;
+        tokenEndpoint = tokenEndpoint(r.oauthTokenEndpoint());
+        clientId = keepIfNull(clean(r.oauthClientId()), keep ? saved.oauthClientId() : null);
+        clientSecret = keepIfNull(secret(r.oauthClientSecret()), keep ? saved.oauthClientSecret() : null);
+        scope = clean(r.oauthScope());
+        if (clientId == null || clientSecret == null) {
+          throw ApiException.badRequest("Enter the OAuth client ID and client secret.");
+        }
+      }
+    }
+
+    String truststore = null;
+    String truststorePassword = null;
+    String keystore = null;
+    String keystorePassword = null;
+    String keyPassword = null;
+    if (protocol.usesSsl()) {
+      boolean keep = saved != null && saved.securityProtocol().usesSsl();
+      truststore = clean(r.sslTruststoreLocation());
+      if (truststore != null) {
+        truststorePassword = keepIfNull(secret(r.sslTruststorePassword()), keep ? saved.sslTruststorePassword() : null);
+      }
+      keystore = clean(r.sslKeystoreLocation());
+      if (keystore != null) {
+        keystorePassword = keepIfNull(secret(r.sslKeystorePassword()), keep ? saved.sslKeystorePassword() : null);
+        keyPassword = keepIfNull(secret(r.sslKeyPassword()), keep ? saved.sslKeyPassword() : null);
+        if (keystorePassword == null) {
+          throw ApiException.badRequest("Enter the password of the key store.");
+        }
+      }
+    }
+
+    ConnectionSettings connection = new ConnectionSettings(bootstrap, protocol, mechanism, username, password,
+        tokenEndpoint, clientId, clientSecret, scope, truststore, truststorePassword, keystore, keystorePassword,
+        keyPassword);
+    return new ClusterDraft(name, clean(r.description()), color(r.color()), connection);
+  }
+
+  /** "host:port" entries separated by commas; returned trimmed and joined without spaces. */
+  static String bootstrapServers(String raw) {
+    String value = clean(raw);
+    if (value == null) {
+      throw ApiException.badRequest("Enter the bootstrap servers, for example broker-1:9092,broker-2:9092.");
+    }
+    List<String> servers = new ArrayList<>();
+    for (String part : value.split(",")) {
+      String server = part.trim();
+      if (server.isEmpty()) {
+        continue;
+      }
+      int colon = server.lastIndexOf(':');
+      boolean valid = colon > 0 && HOST.matcher(server.substring(0, colon)).matches() && validPort(server.substring(colon + 1));
+      if (!valid) {
+        throw ApiException.badRequest("“" + server + "” is not a valid bootstrap server; write it as host:port, for example broker-1:9092.");
+      }
+      servers.add(server);
+    }
+    if (servers.isEmpty()) {
+      throw ApiException.badRequest("Enter the bootstrap servers, for example broker-1:9092,broker-2:9092.");
+    }
+    return String.join(",", servers);
+  }
+
+  private static boolean validPort(String text) {
+    if (text.isEmpty() || text.length() > 5 || !text.chars().allMatch(Character::isDigit)) {
+      return false;
+    }
+    int port = Integer.parseInt(text);
+    return port >= 1 && port <= 65535;
+  }
+
+  private static SecurityProtocol protocol(String raw) {
+    String value = clean(raw);
+    if (value != null) {
+      for (SecurityProtocol protocol : SecurityProtocol.values()) {
+        if (protocol.name().equals(value)) {
+          return protocol;
+        }
+      }
+    }
+    throw ApiException.badRequest("The security protocol must be PLAINTEXT, SSL, SASL_PLAINTEXT or SASL_SSL.");
+  }
+
+  private static SaslMechanism mechanism(String raw) {
+    String value = clean(raw);
+    if (value != null) {
+      for (SaslMechanism mechanism : SaslMechanism.values()) {
+        if (mechanism.name().equals(value)) {
+          return mechanism;
+        }
+      }
+    }
+    throw ApiException.badRequest("The SASL mechanism must be PLAIN, SCRAM_SHA_256, SCRAM_SHA_512 or OAUTHBEARER.");
+  }
+
+  private static String tokenEndpoint(String raw) {
+    String value = clean(raw);
+    if (value == null) {
+      throw ApiException.badRequest("Enter the OAuth token endpoint URL.");
+    }
+    try {
+      URI uri = new URI(value);
+      String scheme = uri.getScheme() == null ? "" : uri.getScheme().toLowerCase(Locale.ROOT);
+      // A comma would smuggle a second address into the client's list of allowed token endpoints.
+      if ((scheme.equals("http") || scheme.equals("https")) && uri.getHost() != null && value.indexOf(',') < 0) {
+        return value;
+      }
+    } catch (URISyntaxException e) {
+      // reported below
+    }
+    throw ApiException.badRequest("The OAuth token endpoint must be an http:// or https:// URL.");
+  }
+
+  private static String color(String raw) {
+    String value = clean(raw);
+    if (value != null && !COLOR.matcher(value).matches()) {
+      throw ApiException.badRequest("The colour must be a CSS colour such as #23408e.");
+    }
+    return value;
+  }
+
+  /** Trimmed text, or null when blank. */
+  static String clean(String value) {
+    if (value == null) {
+      return null;
+    }
+    String trimmed = value.strip();
+    return trimmed.isEmpty() ? null : trimmed;
+  }
+
+  /** Secrets are taken as typed (spaces may belong to them); only an empty one counts as not given. */
+  private static String secret(String value) {
+    return value == null || value.isEmpty() ? null : value;
+  }
+
+  private static String keepIfNull(String given, String saved) {
+    return given != null ? given : saved;
+  }
+}

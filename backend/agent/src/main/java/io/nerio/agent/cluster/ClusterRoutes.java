@@ -1,0 +1,29 @@
+package io.nerio.agent.cluster;
+
+import io.nerio.agent.http.PageRequest;
+import io.nerio.agent.http.Router;
+
+/** The cluster endpoints: each one reads its input, calls the service and answers. */
+public final class ClusterRoutes {
+  private ClusterRoutes() {}
+
+  public static void register(Router router, ClusterService clusters) {
+    String base = "/api/v1/clusters";
+    router
+        .get(base, ex -> ex.ok(clusters.list(PageRequest.from(ex))))
+        .post(base, ex -> ex.json(201, clusters.create(ex.body(ClusterRequest.class))))
+        .post(base + "/test-connection", ex -> ex.ok(clusters.testTransient(ex.body(ClusterRequest.class))))
+        .get(base + "/{id}", ex -> ex.ok(clusters.get(ex.path("id"))))
+        .put(base + "/{id}", ex -> ex.ok(clusters.update(ex.path("id"), ex.body(ClusterRequest.class))))
+        .delete(base + "/{id}", ex -> {
+          clusters.delete(ex.path("id"));
+          ex.noContent();
+        })
+        .post(base + "/{id}/test-connection", ex -> {
+          // The console sends {}; the body carries nothing, but a malformed one is still refused.
+          ex.optionalBody(java.util.Map.class);
+          ex.ok(clusters.testSaved(ex.path("id")));
+        })
+        .get(base + "/{id}/overview", ex -> ex.ok(clusters.overview(ex.path("id"))));
+  }
+}

@@ -1,0 +1,184 @@
+package io.nerio.agent.cluster;
+
+import io.nerio.agent.http.ApiException;
+import io.nerio.agent.http.Page;
+import io.nerio.agent.http.PageRequest;
+import io.nerio.agent.kafka.ConnectionSettings;
+import io.nerio.agent.kafka.ConnectionSettings.SecurityProtocol;
+import io.nerio.agent.kafka.Gateways;
+import io.nerio.agent.kafka.KafkaErrors;
+import io.nerio.agent.kafka.KafkaGateway;
+import io.nerio.agent.store.ClusterStore;
+import java.io.IOException;
+import java.time.Duration;
+import java.time.Instant;
+import java.time.temporal.ChronoUnit;
+import java.util.Comparator;
+import java.util.List;
+import java.util.Locale;
+import java.util.UUID;
+import java.util.concurrent.TimeUnit;
+import org.slf4j.Logger;
+import org.slf4j.LoggerFactory;
+
+/** The saved cluster connections and what can be asked of the clusters behind them. */
+public final class ClusterService {
+  private static final Logger log = LoggerFactory.getLogger(ClusterService.class);
+  static final Duration TEST_TIMEOUT = Duration.ofSeconds(8);
+  static final Duration OVERVIEW_TIMEOUT = Duration.ofSeconds(10);
+  public static final String DEFAULT_CLUSTER_NAME = "Local Kafka";
+
+  private final ClusterStore store;
+  private final Gateways gateways;
+
+  public ClusterService(ClusterStore store, Gateways gateways) {
+    this.store = store;
+    this.gateways = gateways;
+  }
+
+  public Page<Cluster> list(PageRequest request) {
+    String needle = request.search() == null ? null : request.search().toLowerCase(Locale.ROOT);
+    List<Cluster> matching = store.all().stream()
+        .filter(c -> needle == null || matches(c, needle))
+        .sorted(Comparator.comparing(StoredCluster::name, String.CASE_INSENSITIVE_ORDER).thenComparing(StoredCluster::id))
+        .map(StoredCluster::toWire)
+        .toList();
+    return Page.of(matching, request);
+  }
+
+  public Cluster get(String id) {
+    return require(id).toWire();
+  }
+
+  public Cluster create(ClusterRequest request) {
+    ClusterDraft draft = ClusterDraft.of(request, null);
+    StoredCluster cluster = new StoredCluster(UUID.randomUUID().toString(), draft.name(), draft.description(),
+        draft.color(), Instant.now().truncatedTo(ChronoUnit.MILLIS), osUser(), draft.connection());
+    save(cluster);
+    log.info("added cluster {} ({})", cluster.id(), cluster.connection());
+    return cluster.toWire();
+  }
+
+  public Cluster update(String id, ClusterRequest request) {
+    synchronized (store) {
+      StoredCluster saved = require(id);
+      ClusterDraft draft = ClusterDraft.of(request, saved);
+      StoredCluster cluster = new StoredCluster(id, draft.name(), draft.description(), draft.color(),
+          saved.createdAt(), saved.createdBy(), draft.connection());
+      save(cluster);
+      gateways.evict(id);
+      log.info("updated cluster {} ({})", id, cluster.connection());
+      return cluster.toWire();
+    }
+  }
+
+  public void delete(String id) {
+    boolean removed;
+    try {
+      removed = store.remove(id);
+    } catch (IOException e) {
+      throw saveFailed(e);
+    }
+    if (!removed) {
+      throw notFound(id);
+    }
+    gateways.evict(id);
+    log.info("deleted cluster {}", id);
+  }
+
+  public ConnectionTestResult testSaved(String id) {
+    StoredCluster cluster = require(id);
+    return probe(gateways.forCluster(id, cluster.connection()), subject(cluster.name()));
+  }
+
+  public ConnectionTestResult testTransient(ClusterRequest request) {
+    ClusterDraft draft = ClusterDraft.forTest(request);
+    try (KafkaGateway gateway = gateways.transientGateway(draft.connection())) {
+      return probe(gateway, subject(draft.name()));
+    }
+  }
+
+  public ClusterOverview overview(String id) {
+    StoredCluster cluster = require(id);
+    KafkaGateway gateway = gateways.forCluster(id, cluster.connection());
+    try {
+      return gateway.call(admin -> ClusterInspector.overview(admin, OVERVIEW_TIMEOUT.toMillis()));
+    } catch (Exception e) {
+      throw KafkaErrors.toApi(e, subject(cluster.name()), OVERVIEW_TIMEOUT);
+    }
+  }
+
+  /** On a first start, offers the local broker the project's scripts run, so that there is a cluster to open. */
+  public void addDefaultIfEmpty(String bootstrapServers) {
+    if (bootstrapServers == null || !store.all().isEmpty()) {
+      return;
+    }
+    try {
+      create(new ClusterRequest(DEFAULT_CLUSTER_NAME, bootstrapServers, null, null, SecurityProtocol.PLAINTEXT.name(),
+          null, null, null, null, null, null, null, null, null, null, null, null));
+    } catch (ApiException e) {
+      log.warn("could not add the default cluster {}: {}", bootstrapServers, e.getMessage());
+    }
+  }
+
+  private ConnectionTestResult probe(KafkaGateway gateway, String subject) {
+    long started = System.nanoTime();
+    try {
+      ClusterInspector.Identity identity = gateway.call(admin -> ClusterInspector.identify(admin, TEST_TIMEOUT.toMillis()));
+      int brokers = identity.brokerCount();
+      return new ConnectionTestResult(true, "Connected: " + brokers + (brokers == 1 ? " broker" : " brokers") + " answered.",
+          identity.clusterId(), brokers, elapsedMs(started));
+    } catch (Exception e) {
+      KafkaErrors.Problem problem = KafkaErrors.classify(e, subject, TEST_TIMEOUT);
+      if (problem == null) {
+        throw e instanceof RuntimeException runtime ? runtime : new IllegalStateException(e);
+      }
+      log.info("connection test of {} failed: {}", gateway.settings(), problem.sentence());
+      return new ConnectionTestResult(false, problem.sentence(), null, 0, elapsedMs(started));
+    }
+  }
+
+  private void save(StoredCluster cluster) {
+    try {
+      store.put(cluster);
+    } catch (IOException e) {
+      throw saveFailed(e);
+    }
+  }
+
+  private StoredCluster require(String id) {
+    return store.find(id).orElseThrow(() -> notFound(id));
+  }
+
+  private static ApiException notFound(String id) {
+    return ApiException.notFound("There is no cluster connection with the id “" + id + "”.");
+  }
+
+  private static ApiException saveFailed(IOException e) {
+    log.error("could not write the cluster store", e);
+    return new ApiException(500, "Could not save the cluster connections: " + e.getMessage() + ".", "Store not written", e);
+  }
+
+  private static boolean matches(StoredCluster cluster, String needle) {
+    ConnectionSettings c = cluster.connection();
+    return contains(cluster.name(), needle) || contains(cluster.description(), needle)
+        || contains(c.bootstrapServers(), needle);
+  }
+
+  private static boolean contains(String text, String needle) {
+    return text != null && text.toLowerCase(Locale.ROOT).contains(needle);
+  }
+
+  private static String subject(String name) {
+    return name == null || name.isEmpty() ? "the cluster" : "“" + name + "”";
+  }
+
+  private static String osUser() {
+    String user = System.getProperty("user.name");
+    return user == null || user.isBlank() ? null : user;
+  }
+
+  private static long elapsedMs(long started) {
+    return TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - started);
+  }
+}

@@ -1,0 +1,143 @@
+package io.nerio.agent.kafka;
+
+import io.nerio.agent.kafka.ConnectionSettings.SaslMechanism;
+import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
+import java.nio.file.Path;
+import java.util.HashMap;
+import java.util.Locale;
+import java.util.Map;
+import org.apache.kafka.clients.CommonClientConfigs;
+import org.apache.kafka.clients.admin.AdminClientConfig;
+import org.apache.kafka.common.config.SaslConfigs;
+import org.apache.kafka.common.config.SslConfigs;
+
+/** Turns saved connection settings into the Kafka client's configuration. */
+public final class ClientConfigs {
+  static final String OAUTH_LOGIN_HANDLER =
+      "org.apache.kafka.common.security.oauthbearer.OAuthBearerLoginCallbackHandler";
+
+  private ClientConfigs() {}
+
+  /**
+   * The Admin client's configuration. Timeouts are short so that a cluster that does not answer costs seconds,
+   * not the client's default of minutes; every call also carries its own deadline.
+   */
+  public static Map<String, Object> admin(ConnectionSettings s, String clientId) {
+    Map<String, Object> props = new HashMap<>();
+    props.put(CommonClientConfigs.BOOTSTRAP_SERVERS_CONFIG, s.bootstrapServers());
+    props.put(CommonClientConfigs.CLIENT_ID_CONFIG, clientId);
+    props.put(AdminClientConfig.REQUEST_TIMEOUT_MS_CONFIG, 8000);
+    props.put(AdminClientConfig.DEFAULT_API_TIMEOUT_MS_CONFIG, 10000);
+    props.put(CommonClientConfigs.SOCKET_CONNECTION_SETUP_TIMEOUT_MS_CONFIG, 5000L);
+    props.put(CommonClientConfigs.SOCKET_CONNECTION_SETUP_TIMEOUT_MAX_MS_CONFIG, 8000L);
+    props.put(CommonClientConfigs.RECONNECT_BACKOFF_MS_CONFIG, 200L);
+    props.put(CommonClientConfigs.RECONNECT_BACKOFF_MAX_MS_CONFIG, 5000L);
+    props.put(CommonClientConfigs.RETRY_BACKOFF_MAX_MS_CONFIG, 2000L);
+    security(s, props);
+    return props;
+  }
+
+  static void security(ConnectionSettings s, Map<String, Object> props) {
+    props.put(CommonClientConfigs.SECURITY_PROTOCOL_CONFIG, s.securityProtocol().name());
+    if (s.securityProtocol().usesSasl()) {
+      SaslMechanism mechanism = s.saslMechanism();
+      props.put(SaslConfigs.SASL_MECHANISM, mechanism.kafkaName());
+      if (mechanism == SaslMechanism.OAUTHBEARER) {
+        props.put(SaslConfigs.SASL_JAAS_CONFIG,
+            "org.apache.kafka.common.security.oauthbearer.OAuthBearerLoginModule required;");
+        props.put(SaslConfigs.SASL_LOGIN_CALLBACK_HANDLER_CLASS, OAUTH_LOGIN_HANDLER);
+        props.put(SaslConfigs.SASL_OAUTHBEARER_TOKEN_ENDPOINT_URL, s.oauthTokenEndpoint());
+        props.put(SaslConfigs.SASL_OAUTHBEARER_CLIENT_CREDENTIALS_CLIENT_ID, s.oauthClientId());
+        props.put(SaslConfigs.SASL_OAUTHBEARER_CLIENT_CREDENTIALS_CLIENT_SECRET, s.oauthClientSecret());
+        if (s.oauthScope() != null) {
+          props.put(SaslConfigs.SASL_OAUTHBEARER_SCOPE, s.oauthScope());
+        }
+        // The token request is made while the client is built; keep it bounded too.
+        props.put(SaslConfigs.SASL_LOGIN_CONNECT_TIMEOUT_MS, 4000);
+        props.put(SaslConfigs.SASL_LOGIN_READ_TIMEOUT_MS, 4000);
+        props.put(SaslConfigs.SASL_LOGIN_RETRY_BACKOFF_MS, 200L);
+        props.put(SaslConfigs.SASL_LOGIN_RETRY_BACKOFF_MAX_MS, 1000L);
+      } else {
+        props.put(SaslConfigs.SASL_JAAS_CONFIG, passwordJaas(mechanism, s.saslUsername(), s.saslPassword()));
+      }
+    }
+    if (s.securityProtocol().usesSsl()) {
+      if (s.sslTruststoreLocation() != null) {
+        props.put(SslConfigs.SSL_TRUSTSTORE_LOCATION_CONFIG, s.sslTruststoreLocation());
+        props.put(SslConfigs.SSL_TRUSTSTORE_TYPE_CONFIG, storeType(s.sslTruststoreLocation()));
+        if (s.sslTruststorePassword() != null) {
+          props.put(SslConfigs.SSL_TRUSTSTORE_PASSWORD_CONFIG, s.sslTruststorePassword());
+        }
+      }
+      if (s.sslKeystoreLocation() != null) {
+        props.put(SslConfigs.SSL_KEYSTORE_LOCATION_CONFIG, s.sslKeystoreLocation());
+        props.put(SslConfigs.SSL_KEYSTORE_TYPE_CONFIG, storeType(s.sslKeystoreLocation()));
+        if (s.sslKeystorePassword() != null) {
+          props.put(SslConfigs.SSL_KEYSTORE_PASSWORD_CONFIG, s.sslKeystorePassword());
+        }
+        if (s.sslKeyPassword() != null) {
+          props.put(SslConfigs.SSL_KEY_PASSWORD_CONFIG, s.sslKeyPassword());
+        }
+      }
+    }
+  }
+
+  /** The JAAS line for PLAIN and SCRAM, with the values quoted so that no value can add options of its own. */
+  static String passwordJaas(SaslMechanism mechanism, String username, String password) {
+    String module = mechanism == SaslMechanism.PLAIN
+        ? "org.apache.kafka.common.security.plain.PlainLoginModule"
+        : "org.apache.kafka.common.security.scram.ScramLoginModule";
+    return module + " required username=" + quote(username) + " password=" + quote(password) + ";";
+  }
+
+  static String quote(String value) {
+    return "\"" + value.replace("\\", "\\\\").replace("\"", "\\\"") + "\"";
+  }
+
+  /** Key and trust stores by file name: PKCS12 and PEM by their usual extensions, JKS otherwise. */
+  static String storeType(String location) {
+    String name = location.toLowerCase(Locale.ROOT);
+    if (name.endsWith(".p12") || name.endsWith(".pfx") || name.endsWith(".pkcs12")) {
+      return "PKCS12";
+    }
+    if (name.endsWith(".pem") || name.endsWith(".crt")) {
+      return "PEM";
+    }
+    return "JKS";
+  }
+
+  /** A sentence when a store file named in the settings cannot be read, else null. */
+  public static String unreadableStore(ConnectionSettings s) {
+    if (!s.securityProtocol().usesSsl()) {
+      return null;
+    }
+    String trust = unreadable(s.sslTruststoreLocation());
+    if (trust != null) {
+      return "The trust store file " + s.sslTruststoreLocation() + " " + trust + ".";
+    }
+    String key = unreadable(s.sslKeystoreLocation());
+    if (key != null) {
+      return "The key store file " + s.sslKeystoreLocation() + " " + key + ".";
+    }
+    return null;
+  }
+
+  private static String unreadable(String location) {
+    if (location == null) {
+      return null;
+    }
+    try {
+      Path path = Path.of(location);
+      if (!Files.exists(path)) {
+        return "does not exist";
+      }
+      if (!Files.isRegularFile(path) || !Files.isReadable(path)) {
+        return "cannot be read";
+      }
+      return null;
+    } catch (InvalidPathException e) {
+      return "is not a valid path";
+    }
+  }
+}

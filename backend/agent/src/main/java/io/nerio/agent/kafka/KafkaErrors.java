@@ -1,0 +1,142 @@
+package io.nerio.agent.kafka;
+
+import io.nerio.agent.http.ApiException;
+import java.time.Duration;
+import java.util.List;
+import java.util.concurrent.CompletionException;
+import java.util.concurrent.ExecutionException;
+import javax.security.auth.login.LoginException;
+import org.apache.kafka.common.KafkaException;
+import org.apache.kafka.common.config.ConfigException;
+import org.apache.kafka.common.errors.AuthenticationException;
+import org.apache.kafka.common.errors.AuthorizationException;
+import org.apache.kafka.common.errors.SaslAuthenticationException;
+import org.apache.kafka.common.errors.SslAuthenticationException;
+import org.apache.kafka.common.errors.TimeoutException;
+import org.apache.kafka.common.errors.UnsupportedVersionException;
+
+/**
+ * The table from Kafka failures to answers: status, a sentence naming the cluster and what to check, and a
+ * short reason. Rows are tried in order against every exception in the cause chain, so the most specific
+ * known failure wins over the wrappers around it.
+ */
+public final class KafkaErrors {
+
+  /** What went wrong, for an error answer or a failed connection test. */
+  public record Problem(int status, String sentence, String reason) {
+    public ApiException toApi(Throwable cause) {
+      return new ApiException(status, sentence, reason, cause);
+    }
+  }
+
+  @FunctionalInterface
+  private interface Sentence {
+    String of(String subject, String detail, Duration timeout);
+  }
+
+  private record Row(Class<? extends Throwable> type, int status, String reason, Sentence sentence) {}
+
+  private static final List<Row> ROWS = List.of(
+      new Row(TimeoutException.class, 504, "Timed out", KafkaErrors::noAnswer),
+      new Row(java.util.concurrent.TimeoutException.class, 504, "Timed out", KafkaErrors::noAnswer),
+      new Row(SslAuthenticationException.class, 502, "TLS handshake failed", (s, d, t) ->
+          "The TLS connection to " + s + " failed: " + d + ". Check the trust store and, if the cluster asks for a client certificate, the key store."),
+      new Row(SaslAuthenticationException.class, 502, "Authentication failed", (s, d, t) ->
+          capital(s) + " rejected the login: " + d + ". Check the user name and password."),
+      new Row(AuthenticationException.class, 502, "Authentication failed", (s, d, t) ->
+          "Could not authenticate with " + s + ": " + d + "."),
+      new Row(AuthorizationException.class, 403, "Not authorized", (s, d, t) ->
+          "The user is not allowed to do this on " + s + ": " + d + "."),
+      new Row(UnsupportedVersionException.class, 502, "Not supported", (s, d, t) ->
+          capital(s) + " does not support this request: " + d + "."),
+      new Row(LoginException.class, 502, "Login failed", (s, d, t) ->
+          "Could not log in to " + s + ": " + d + "."),
+      new Row(ConfigException.class, 502, "Invalid settings", (s, d, t) ->
+          "The connection settings of " + s + " are not usable: " + d + "."));
+
+  private KafkaErrors() {}
+
+  /** The problem for a failure of a Kafka call, or null when the failure is not Kafka's (a bug of ours). */
+  public static Problem classify(Throwable failure, String subject, Duration timeout) {
+    Throwable root = unwrap(failure);
+    for (Row row : ROWS) {
+      for (Throwable t = root; t != null; t = t.getCause()) {
+        if (row.type.isInstance(t)) {
+          return new Problem(row.status, row.sentence.of(subject, detail(t), timeout), row.reason);
+        }
+        if (t.getCause() == t) {
+          break;
+        }
+      }
+    }
+    for (Throwable t = root; t != null; t = t.getCause()) {
+      if (t instanceof KafkaException) {
+        return new Problem(502, "Kafka reported an error for " + subject + ": " + detail(deepest(t)) + ".", "Kafka error");
+      }
+      if (t.getCause() == t) {
+        break;
+      }
+    }
+    return null;
+  }
+
+  /** The answer for a failed Kafka call; failures that are not Kafka's are passed on to the general table. */
+  public static RuntimeException toApi(Throwable failure, String subject, Duration timeout) {
+    Problem problem = classify(failure, subject, timeout);
+    if (problem != null) {
+      return problem.toApi(failure);
+    }
+    return failure instanceof RuntimeException runtime ? runtime : new IllegalStateException(failure);
+  }
+
+  /** Failures after which a cached client is better thrown away than reused. */
+  public static boolean spoilsClient(Throwable failure) {
+    for (Throwable t = unwrap(failure); t != null; t = t.getCause()) {
+      if (t instanceof TimeoutException || t instanceof java.util.concurrent.TimeoutException
+          || t instanceof AuthenticationException || t instanceof LoginException) {
+        return true;
+      }
+      if (t.getCause() == t) {
+        break;
+      }
+    }
+    return false;
+  }
+
+  private static String noAnswer(String subject, String detail, Duration timeout) {
+    return capital(subject) + " did not answer within " + timeout.toSeconds() + " seconds. Check the bootstrap"
+        + " servers and the security protocol, and that the brokers are running.";
+  }
+
+  static Throwable unwrap(Throwable failure) {
+    Throwable t = failure;
+    while ((t instanceof ExecutionException || t instanceof CompletionException) && t.getCause() != null) {
+      t = t.getCause();
+    }
+    return t;
+  }
+
+  private static Throwable deepest(Throwable t) {
+    Throwable deepest = t;
+    while (deepest.getCause() != null && deepest.getCause() != deepest && deepest.getCause().getMessage() != null) {
+      deepest = deepest.getCause();
+    }
+    return deepest;
+  }
+
+  private static String detail(Throwable t) {
+    String message = t.getMessage();
+    if (message == null || message.isBlank()) {
+      message = t.getClass().getSimpleName();
+    }
+    message = message.strip();
+    while (message.endsWith(".")) {
+      message = message.substring(0, message.length() - 1);
+    }
+    return message.length() > 400 ? message.substring(0, 400) + "…" : message;
+  }
+
+  private static String capital(String subject) {
+    return subject.isEmpty() ? subject : Character.toUpperCase(subject.charAt(0)) + subject.substring(1);
+  }
+}

@@ -1,0 +1,120 @@
+package io.nerio.agent.kafka;
+
+import io.nerio.agent.kafka.ConnectionSettings.SaslMechanism;
+import java.time.Duration;
+import java.util.concurrent.Executor;
+import org.apache.kafka.clients.admin.Admin;
+import org.slf4j.Logger;
+import org.slf4j.LoggerFactory;
+
+/**
+ * The one way to one cluster: owns its Admin client, made on first use and reused, thrown away after a
+ * failure that leaves it unusable (time-out, rejected login) and closed when the connection changes or goes.
+ */
+public final class KafkaGateway implements AutoCloseable {
+  private static final Logger log = LoggerFactory.getLogger(KafkaGateway.class);
+  private static final Duration CLOSE_WAIT = Duration.ofSeconds(3);
+
+  /** A Kafka call made with the gateway's client. */
+  @FunctionalInterface
+  public interface AdminCall<T> {
+    T apply(Admin admin) throws Exception;
+  }
+
+  private final String clientId;
+  private final ConnectionSettings settings;
+  private final OAuthUrls oauthUrls;
+  private final Executor closer;
+  private Admin admin;
+  private boolean closed;
+
+  KafkaGateway(String clientId, ConnectionSettings settings, OAuthUrls oauthUrls, Executor closer) {
+    this.clientId = clientId;
+    this.settings = settings;
+    this.oauthUrls = oauthUrls;
+    this.closer = closer;
+  }
+
+  public ConnectionSettings settings() {
+    return settings;
+  }
+
+  /**
+   * Runs a call with the client, making the client first if needed. Failures reach the caller unchanged; a
+   * failure that spoils the client also discards it, so the next call starts afresh.
+   */
+  public <T> T call(AdminCall<T> call) throws Exception {
+    Admin client = client();
+    try {
+      return call.apply(client);
+    } catch (Exception e) {
+      if (KafkaErrors.spoilsClient(e)) {
+        discard(client);
+      }
+      throw e;
+    }
+  }
+
+  private synchronized Admin client() {
+    if (closed) {
+      throw new IllegalStateException("the connection was closed");
+    }
+    if (admin == null) {
+      String problem = ClientConfigs.unreadableStore(settings);
+      if (problem != null) {
+        throw new org.apache.kafka.common.config.ConfigException(problem);
+      }
+      String tokenUrl = oauthUrl();
+      if (tokenUrl != null) {
+        oauthUrls.acquire(tokenUrl);
+      }
+      try {
+        admin = Admin.create(ClientConfigs.admin(settings, clientId));
+      } catch (RuntimeException e) {
+        if (tokenUrl != null) {
+          oauthUrls.release(tokenUrl);
+        }
+        throw e;
+      }
+    }
+    return admin;
+  }
+
+  private synchronized void discard(Admin client) {
+    if (admin == client) {
+      admin = null;
+      closeLater(client);
+    }
+  }
+
+  @Override
+  public synchronized void close() {
+    closed = true;
+    if (admin != null) {
+      closeLater(admin);
+      admin = null;
+    }
+  }
+
+  /** Closing waits for in-flight requests; that wait belongs on a background thread, not in a request. */
+  private void closeLater(Admin client) {
+    String tokenUrl = oauthUrl();
+    closer.execute(() -> {
+      try {
+        client.close(CLOSE_WAIT);
+      } catch (RuntimeException e) {
+        log.debug("closing the admin client {} failed: {}", clientId, e.getMessage());
+      } finally {
+        if (tokenUrl != null) {
+          oauthUrls.release(tokenUrl);
+        }
+      }
+    });
+  }
+
+  private String oauthUrl() {
+    return settings.securityProtocol().usesSasl() && settings.saslMechanism() == SaslMechanism.OAUTHBEARER
+        ? settings.oauthTokenEndpoint()
+        : null;
+  }
+}

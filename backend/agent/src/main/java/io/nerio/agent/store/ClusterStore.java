@@ -1,0 +1,252 @@
+package io.nerio.agent.store;
+
+import com.fasterxml.jackson.databind.ObjectMapper;
+import com.fasterxml.jackson.databind.SerializationFeature;
+import io.nerio.agent.StartupFailure;
+import io.nerio.agent.cluster.StoredCluster;
+import io.nerio.agent.kafka.ConnectionSettings;
+import io.nerio.agent.kafka.ConnectionSettings.SaslMechanism;
+import io.nerio.agent.kafka.ConnectionSettings.SecurityProtocol;
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.Path;
+import java.security.GeneralSecurityException;
+import java.time.Instant;
+import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.Optional;
+import org.slf4j.Logger;
+import org.slf4j.LoggerFactory;
+
+/**
+ * The saved cluster connections: one JSON file in the data folder, replaced atomically on every change, with
+ * every password and secret sealed by {@link SecretBox}. A file that cannot be read stops the agent; it is
+ * never overwritten.
+ */
+public final class ClusterStore {
+  private static final Logger log = LoggerFactory.getLogger(ClusterStore.class);
+  static final int FORMAT_VERSION = 1;
+  public static final String FILE_NAME = "clusters.json";
+  public static final String KEY_FILE_NAME = "secret.key";
+
+  private final Path file;
+  private final ObjectMapper json;
+  private final SecretBox box;
+  private final Map<String, StoredCluster> clusters = new LinkedHashMap<>();
+
+  private ClusterStore(Path file, ObjectMapper json, SecretBox box) {
+    this.file = file;
+    this.json = json.copy().enable(SerializationFeature.INDENT_OUTPUT);
+    this.box = box;
+  }
+
+  public static ClusterStore open(Path dir, ObjectMapper json) {
+    Path file = dir.resolve(FILE_NAME);
+    Path keyFile = dir.resolve(KEY_FILE_NAME);
+    try {
+      AtomicFile.removeLeftovers(file);
+      AtomicFile.removeLeftovers(keyFile);
+    } catch (IOException e) {
+      log.warn("could not remove temporary files in {}: {}", dir, e.getMessage());
+    }
+
+    StoreFile content = read(file, json);
+    boolean anySealed = content.clusters().stream().anyMatch(StoreFile.Entry::hasSecrets);
+    SecretBox box = openKey(keyFile, file, anySealed);
+    ClusterStore store = new ClusterStore(file, json, box);
+    for (StoreFile.Entry entry : content.clusters()) {
+      StoredCluster cluster = store.unseal(entry);
+      store.clusters.put(cluster.id(), cluster);
+    }
+    log.info("loaded {} cluster connection(s) from {}", store.clusters.size(), file);
+    return store;
+  }
+
+  public synchronized List<StoredCluster> all() {
+    return List.copyOf(clusters.values());
+  }
+
+  public synchronized Optional<StoredCluster> find(String id) {
+    return Optional.ofNullable(clusters.get(id));
+  }
+
+  /** Adds or replaces a connection and saves; on a failed save the memory stays as it was. */
+  public synchronized void put(StoredCluster cluster) throws IOException {
+    StoredCluster previous = clusters.put(cluster.id(), cluster);
+    try {
+      save();
+    } catch (IOException | RuntimeException e) {
+      if (previous == null) {
+        clusters.remove(cluster.id());
+      } else {
+        clusters.put(cluster.id(), previous);
+      }
+      throw e;
+    }
+  }
+
+  public synchronized boolean remove(String id) throws IOException {
+    Map<String, StoredCluster> before = new LinkedHashMap<>(clusters);
+    if (clusters.remove(id) == null) {
+      return false;
+    }
+    try {
+      save();
+    } catch (IOException | RuntimeException e) {
+      clusters.clear();
+      clusters.putAll(before);
+      throw e;
+    }
+    return true;
+  }
+
+  private void save() throws IOException {
+    List<StoreFile.Entry> entries = new ArrayList<>();
+    for (StoredCluster cluster : clusters.values()) {
+      entries.add(seal(cluster));
+    }
+    AtomicFile.write(file, json.writeValueAsBytes(new StoreFile(FORMAT_VERSION, entries)));
+  }
+
+  private static StoreFile read(Path file, ObjectMapper json) {
+    byte[] bytes;
+    try {
+      bytes = Files.readAllBytes(file);
+    } catch (NoSuchFileException e) {
+      return new StoreFile(FORMAT_VERSION, List.of());
+    } catch (IOException e) {
+      throw unreadable(file, e.getClass().getSimpleName() + ": " + e.getMessage(), e);
+    }
+    StoreFile content;
+    try {
+      content = json.readValue(bytes, StoreFile.class);
+    } catch (IOException e) {
+      throw unreadable(file, "it is not valid JSON of the expected form", e);
+    }
+    if (content == null || content.clusters() == null) {
+      throw unreadable(file, "it holds no list of clusters", null);
+    }
+    if (content.version() != FORMAT_VERSION) {
+      throw unreadable(file, "it was written in format " + content.version() + ", which this agent does not know", null);
+    }
+    for (StoreFile.Entry entry : content.clusters()) {
+      if (entry == null || entry.id() == null || entry.name() == null || entry.bootstrapServers() == null
+          || entry.securityProtocol() == null) {
+        throw unreadable(file, "a cluster in it lacks its id, name, bootstrap servers or security protocol", null);
+      }
+    }
+    return content;
+  }
+
+  private static SecretBox openKey(Path keyFile, Path file, boolean needed) {
+    try {
+      if (Files.exists(keyFile)) {
+        return SecretBox.load(keyFile);
+      }
+      if (needed) {
+        throw new StartupFailure(StartupFailure.UNRECOVERABLE, "store",
+            "The key that protects the saved passwords (" + keyFile + ") is missing, so the cluster connections in "
+                + file + " cannot be used. Restore the key, or move " + file.getFileName() + " aside to start afresh.");
+      }
+      return SecretBox.create(keyFile);
+    } catch (IOException | IllegalArgumentException e) {
+      throw new StartupFailure(StartupFailure.UNRECOVERABLE, "store",
+          "The key that protects the saved passwords (" + keyFile + ") cannot be read: " + e.getMessage() + ".", e);
+    }
+  }
+
+  private static StartupFailure unreadable(Path file, String why, Throwable cause) {
+    return new StartupFailure(StartupFailure.UNRECOVERABLE, "store",
+        "The saved cluster connections in " + file + " cannot be read: " + why
+            + ". The file was left as it is; move it aside to start afresh.", cause);
+  }
+
+  private StoreFile.Entry seal(StoredCluster cluster) {
+    ConnectionSettings c = cluster.connection();
+    String id = cluster.id();
+    return new StoreFile.Entry(
+        id,
+        cluster.name(),
+        cluster.description(),
+        cluster.color(),
+        cluster.createdAt(),
+        cluster.createdBy(),
+        c.bootstrapServers(),
+        c.securityProtocol().name(),
+        c.saslMechanism() == null ? null : c.saslMechanism().name(),
+        c.saslUsername(),
+        box.seal(c.saslPassword(), id + "/saslPassword"),
+        c.oauthTokenEndpoint(),
+        c.oauthClientId(),
+        box.seal(c.oauthClientSecret(), id + "/oauthClientSecret"),
+        c.oauthScope(),
+        c.sslTruststoreLocation(),
+        box.seal(c.sslTruststorePassword(), id + "/sslTruststorePassword"),
+        c.sslKeystoreLocation(),
+        box.seal(c.sslKeystorePassword(), id + "/sslKeystorePassword"),
+        box.seal(c.sslKeyPassword(), id + "/sslKeyPassword"));
+  }
+
+  private StoredCluster unseal(StoreFile.Entry e) {
+    String id = e.id();
+    try {
+      ConnectionSettings connection = new ConnectionSettings(
+          e.bootstrapServers(),
+          SecurityProtocol.valueOf(e.securityProtocol()),
+          e.saslMechanism() == null ? null : SaslMechanism.valueOf(e.saslMechanism()),
+          e.saslUsername(),
+          box.open(e.saslPassword(), id + "/saslPassword"),
+          e.oauthTokenEndpoint(),
+          e.oauthClientId(),
+          box.open(e.oauthClientSecret(), id + "/oauthClientSecret"),
+          e.oauthScope(),
+          e.sslTruststoreLocation(),
+          box.open(e.sslTruststorePassword(), id + "/sslTruststorePassword"),
+          e.sslKeystoreLocation(),
+          box.open(e.sslKeystorePassword(), id + "/sslKeystorePassword"),
+          box.open(e.sslKeyPassword(), id + "/sslKeyPassword"));
+      return new StoredCluster(id, e.name(), e.description(), e.color(), e.createdAt(), e.createdBy(), connection);
+    } catch (IllegalArgumentException ex) {
+      throw unreadable(file, "the cluster " + id + " has an unknown security protocol or SASL mechanism", ex);
+    } catch (GeneralSecurityException ex) {
+      throw new StartupFailure(StartupFailure.UNRECOVERABLE, "store",
+          "The saved passwords of the cluster connections in " + file + " cannot be decrypted with the key "
+              + file.resolveSibling(KEY_FILE_NAME) + ". Restore the matching key, or move "
+              + FILE_NAME + " aside to start afresh.", ex);
+    }
+  }
+
+  /** The file's layout. Secret fields hold sealed values only. */
+  record StoreFile(int version, List<Entry> clusters) {
+    record Entry(
+        String id,
+        String name,
+        String description,
+        String color,
+        Instant createdAt,
+        String createdBy,
+        String bootstrapServers,
+        String securityProtocol,
+        String saslMechanism,
+        String saslUsername,
+        String saslPassword,
+        String oauthTokenEndpoint,
+        String oauthClientId,
+        String oauthClientSecret,
+        String oauthScope,
+        String sslTruststoreLocation,
+        String sslTruststorePassword,
+        String sslKeystoreLocation,
+        String sslKeystorePassword,
+        String sslKeyPassword) {
+
+      boolean hasSecrets() {
+        return saslPassword != null || oauthClientSecret != null || sslTruststorePassword != null
+            || sslKeystorePassword != null || sslKeyPassword != null;
+      }
+    }
+  }
+}
