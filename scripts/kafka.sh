@@ -70,8 +70,9 @@ fetch_libs() {
   command -v mvn >/dev/null || die "Maven (mvn) is needed to fetch Kafka's jars"
   log "fetching Apache Kafka $(kafka_version) jars through Maven"
   rm -rf "$dir/libs.tmp"
-  mvn -q -B -Dstyle.color=never -f "$pom" dependency:copy-dependencies -DincludeScope=runtime -DoutputDirectory="$dir/libs.tmp" \
-    || die "Maven could not fetch Kafka's jars"
+  local out
+  out="$(mvn -q -B -ntp -Dstyle.color=never -f "$pom" dependency:copy-dependencies -DincludeScope=runtime \
+    -DoutputDirectory="$dir/libs.tmp" 2>&1)" || { printf '%s\n' "$out" >&2; die "Maven could not fetch Kafka's jars"; }
   echo "$want" >"$dir/libs.tmp/.version"
   rm -rf "$dir/libs"
   mv "$dir/libs.tmp" "$dir/libs"

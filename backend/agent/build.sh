@@ -8,4 +8,8 @@ if [ -f "$jar" ] && [ -z "$(find "$here/pom.xml" "$here/src/main" -newer "$jar" 
   exit 0
 fi
 command -v mvn >/dev/null || { echo "Maven (mvn) is needed to build the agent (Debian: apt-get install maven)" >&2; exit 1; }
-mvn -q -B -ntp -Dstyle.color=never -f "$here/pom.xml" package
+# Maven's own output only matters when the build fails.
+if ! out="$(mvn -q -B -ntp -Dstyle.color=never -f "$here/pom.xml" package 2>&1)"; then
+  printf '%s\n' "$out" >&2
+  exit 1
+fi
