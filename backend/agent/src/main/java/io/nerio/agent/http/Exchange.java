@@ -118,6 +118,20 @@ public final class Exchange {
     }
   }
 
+  /** Reads and drops what is left of the body, up to a bound. */
+  void drainBody(long limit) {
+    try (InputStream in = http.getRequestBody()) {
+      byte[] buffer = new byte[65536];
+      long total = 0;
+      int n;
+      while (total < limit && (n = in.read(buffer)) >= 0) {
+        total += n;
+      }
+    } catch (IOException ignored) {
+      // the client went away; nothing to answer
+    }
+  }
+
   public void json(int status, Object body) throws IOException {
     byte[] bytes = json.writeValueAsBytes(body);
     http.getResponseHeaders().set("Content-Type", "application/json; charset=utf-8");

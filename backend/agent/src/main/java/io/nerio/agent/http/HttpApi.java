@@ -27,6 +27,8 @@ public final class HttpApi {
   private static final Logger log = LoggerFactory.getLogger(HttpApi.class);
 
   public static final int MAX_BODY_BYTES = 1024 * 1024;
+  /** Read and dropped before a 413, so that the client gets the answer instead of a reset connection. */
+  private static final long MAX_DRAIN_BYTES = 32L * 1024 * 1024;
   private static final int WORKER_THREADS = 64;
   private static final String ALLOWED_METHODS = "GET, POST, PUT, DELETE, OPTIONS";
   private static final String ALLOWED_HEADERS = "Content-Type, Accept, Cache-Control, Pragma, Last-Event-ID";
@@ -184,6 +186,9 @@ public final class HttpApi {
         return;
       }
       try {
+        if (answer.status() == 413) {
+          exchange.drainBody(MAX_DRAIN_BYTES);
+        }
         if (answer instanceof Router.MethodNotAllowed notAllowed) {
           exchange.responseHeaders().set("Allow", notAllowed.allow());
         }
