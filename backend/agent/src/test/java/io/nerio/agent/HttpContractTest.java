@@ -36,7 +36,9 @@ class HttpContractTest {
 
   @AfterAll
   static void stopAgent() throws Exception {
-    agent.close();
+    if (agent != null) {
+      agent.close();
+    }
   }
 
   @Test
