@@ -4,7 +4,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 jar="$here/build/libs/nerio-agent.jar"
 
-if [ -f "$jar" ] && [ -z "$(find "$here/pom.xml" "$here/src/main" -newer "$jar" -print -quit)" ]; then
+if [ -f "$jar" ] && [ -z "$(find "$here/pom.xml" "$here/src/main" "$here/publish-jar.sh" -newer "$jar" -print -quit)" ]; then
   exit 0
 fi
 command -v mvn >/dev/null || { echo "Maven (mvn) is needed to build the agent (Debian: apt-get install maven)" >&2; exit 1; }
@@ -13,3 +13,4 @@ if ! out="$(mvn -q -B -ntp -Dstyle.color=never -f "$here/pom.xml" package 2>&1)"
   printf '%s\n' "$out" >&2
   exit 1
 fi
+"$here/publish-jar.sh"

@@ -11,3 +11,4 @@ if [ -z "${NERIO_KAFKA_SASL_SSL_BOOTSTRAP:-}" ]; then
   . "$root/build/kafka/env.sh"
 fi
 mvn -B -ntp -Dstyle.color=never -f "$here/pom.xml" verify
+"$here/publish-jar.sh"
