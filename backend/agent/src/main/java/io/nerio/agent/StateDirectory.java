@@ -31,6 +31,9 @@ public final class StateDirectory {
   }
 
   public static StateDirectory open(Path dir) {
+    if (Files.exists(dir) && !Files.isDirectory(dir)) {
+      throw unusable(dir, "it is not a folder", null);
+    }
     try {
       if (!Files.isDirectory(dir)) {
         if (posix()) {
