@@ -15,9 +15,11 @@
 #   NERIO_KAFKA_TRUSTSTORE / _PASSWORD    PKCS12 trust store holding the test CA
 #   NERIO_KAFKA_KEYSTORE / _PASSWORD, NERIO_KAFKA_KEY_PASSWORD
 #                                         JKS key store with a client certificate; its key has its own password
-# Ports are fixed so that other programs can be pointed at them: NERIO_KAFKA_PORT_BASE (default 21090) + 2..6,
-# i.e. 21092 PLAINTEXT, 21093 controller, 21094 SASL_SSL, 21095 SSL, 21096 SASL_PLAINTEXT. The range keeps clear
-# of a user's own Kafka on 9092 and of the kernel's ephemeral ports.
+#   NERIO_KAFKA_OAUTH_BOOTSTRAP           SASL_PLAINTEXT with OAUTHBEARER: the broker accepts RS256 tokens signed
+#   NERIO_KAFKA_OAUTH_KEY / _KID          by this PKCS#8 PEM private key, with this key id (tests issue them)
+# Ports are fixed so that other programs can be pointed at them: NERIO_KAFKA_PORT_BASE (default 21090) + 2..7,
+# i.e. 21092 PLAINTEXT, 21093 controller, 21094 SASL_SSL, 21095 SSL, 21096 SASL_PLAINTEXT, 21097 OAUTHBEARER.
+# The range keeps clear of a user's own Kafka on 9092 and of the kernel's ephemeral ports.
 # Passwords and certificates are made afresh at every start; the data directory is formatted afresh too.
 set -euo pipefail
 
@@ -34,6 +36,9 @@ port_controller=$((base + 3))
 port_sasl_ssl=$((base + 4))
 port_ssl=$((base + 5))
 port_sasl_plain=$((base + 6))
+port_oauth=$((base + 7))
+# Bumped whenever the listeners or the env file change: a broker started by an older layout is restarted.
+layout=2
 start_timeout_s=120
 
 log() { printf '==> kafka: %s\n' "$*" >&2; }
@@ -111,6 +116,15 @@ make_tls() {
     -deststorepass "$KEYSTORE_PASSWORD" -destkeypass "$KEY_PASSWORD" >/dev/null 2>&1 \
     || die "keytool could not write the client key store"
   rm -f "$tls"/*.csr "$tls/client.p12" "$tls/ca.srl" "$ext"
+
+  # Token signing key for the OAUTHBEARER listener, and the key set (JWKS) the broker checks tokens with.
+  openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$tls/oauth.key" 2>/dev/null
+  local modulus
+  modulus="$(openssl rsa -in "$tls/oauth.key" -noout -modulus | cut -d= -f2 \
+    | perl -e 'local $/; my $hex = <STDIN>; $hex =~ s/\s//g; print pack("H*", $hex)' \
+    | openssl base64 -A | tr '+/' '-_' | tr -d '=')"
+  printf '{"keys":[{"kty":"RSA","kid":"%s","use":"sig","alg":"RS256","n":"%s","e":"AQAB"}]}\n' \
+    "$OAUTH_KID" "$modulus" >"$tls/jwks.json"
   chmod 600 "$tls"/*
 }
 
@@ -124,9 +138,9 @@ write_config() {
 process.roles=broker,controller
 node.id=1
 controller.quorum.bootstrap.servers=$host:$port_controller
-listeners=PLAINTEXT://$host:$port_plain,CONTROLLER://$host:$port_controller,SASL_SSL://$host:$port_sasl_ssl,SSL://$host:$port_ssl,SASL_PLAINTEXT://$host:$port_sasl_plain
-advertised.listeners=PLAINTEXT://$host:$port_plain,CONTROLLER://$host:$port_controller,SASL_SSL://$host:$port_sasl_ssl,SSL://$host:$port_ssl,SASL_PLAINTEXT://$host:$port_sasl_plain
-listener.security.protocol.map=PLAINTEXT:PLAINTEXT,CONTROLLER:PLAINTEXT,SASL_SSL:SASL_SSL,SSL:SSL,SASL_PLAINTEXT:SASL_PLAINTEXT
+listeners=PLAINTEXT://$host:$port_plain,CONTROLLER://$host:$port_controller,SASL_SSL://$host:$port_sasl_ssl,SSL://$host:$port_ssl,SASL_PLAINTEXT://$host:$port_sasl_plain,OAUTH://$host:$port_oauth
+advertised.listeners=PLAINTEXT://$host:$port_plain,CONTROLLER://$host:$port_controller,SASL_SSL://$host:$port_sasl_ssl,SSL://$host:$port_ssl,SASL_PLAINTEXT://$host:$port_sasl_plain,OAUTH://$host:$port_oauth
+listener.security.protocol.map=PLAINTEXT:PLAINTEXT,CONTROLLER:PLAINTEXT,SASL_SSL:SASL_SSL,SSL:SSL,SASL_PLAINTEXT:SASL_PLAINTEXT,OAUTH:SASL_PLAINTEXT
 inter.broker.listener.name=PLAINTEXT
 controller.listener.names=CONTROLLER
 log.dirs=$dir/data
@@ -146,6 +160,12 @@ listener.name.sasl_ssl.scram-sha-512.sasl.jaas.config=$jaas_scram
 listener.name.sasl_plaintext.plain.sasl.jaas.config=$jaas_plain
 listener.name.sasl_plaintext.scram-sha-256.sasl.jaas.config=$jaas_scram
 listener.name.sasl_plaintext.scram-sha-512.sasl.jaas.config=$jaas_scram
+
+listener.name.oauth.sasl.enabled.mechanisms=OAUTHBEARER
+listener.name.oauth.oauthbearer.sasl.jaas.config=org.apache.kafka.common.security.oauthbearer.OAuthBearerLoginModule required;
+listener.name.oauth.oauthbearer.sasl.server.callback.handler.class=org.apache.kafka.common.security.oauthbearer.OAuthBearerValidatorCallbackHandler
+sasl.oauthbearer.jwks.endpoint.url=file://$dir/tls/jwks.json
+sasl.oauthbearer.expected.audience=nerio-test
 
 ssl.keystore.type=PKCS12
 ssl.keystore.location=$dir/tls/broker.p12
@@ -192,6 +212,11 @@ export NERIO_KAFKA_TRUSTSTORE_PASSWORD='$TRUSTSTORE_PASSWORD'
 export NERIO_KAFKA_KEYSTORE='$dir/tls/client.jks'
 export NERIO_KAFKA_KEYSTORE_PASSWORD='$KEYSTORE_PASSWORD'
 export NERIO_KAFKA_KEY_PASSWORD='$KEY_PASSWORD'
+export NERIO_KAFKA_OAUTH_BOOTSTRAP='$host:$port_oauth'
+export NERIO_KAFKA_OAUTH_KEY='$dir/tls/oauth.key'
+export NERIO_KAFKA_OAUTH_KID='$OAUTH_KID'
+export NERIO_KAFKA_OAUTH_AUDIENCE='nerio-test'
+export NERIO_KAFKA_LAYOUT='$layout'
 EOF
   )
   mv "$tmp" "$envfile"
@@ -200,13 +225,16 @@ EOF
 start() {
   local pid
   if pid="$(live_pid)"; then
-    [ -f "$envfile" ] || die "the broker runs (pid $pid) but $envfile is missing; run: $0 stop && $0 start"
-    log "already running (pid $pid)"
-    echo "$host:$port_plain"
-    return 0
+    if [ -f "$envfile" ] && grep -q "NERIO_KAFKA_LAYOUT='$layout'" "$envfile"; then
+      log "already running (pid $pid)"
+      echo "$host:$port_plain"
+      return 0
+    fi
+    log "the running broker (pid $pid) has an older set of listeners; restarting it"
+    stop_pid "$pid"
   fi
   rm -f "$pidfile"
-  for p in "$port_plain" "$port_controller" "$port_sasl_ssl" "$port_ssl" "$port_sasl_plain"; do
+  for p in "$port_plain" "$port_controller" "$port_sasl_ssl" "$port_ssl" "$port_sasl_plain" "$port_oauth"; do
     port_open "$p" && die "port $p on $host is in use by another program; set NERIO_KAFKA_PORT_BASE to move the ports"
   done
   command -v openssl >/dev/null || die "openssl is needed to make the test certificates"
@@ -221,6 +249,7 @@ start() {
   KEYSTORE_PASSWORD="$(secret)"
   KEY_PASSWORD="$(secret)"
   BROKER_STORE_PASSWORD="$(secret)"
+  OAUTH_KID="nerio-test-$(openssl rand -hex 4)"
 
   rm -rf "$dir/data" "$envfile"
   make_tls
@@ -231,7 +260,9 @@ start() {
   cluster_id="$(openssl rand -base64 16 | tr '+/' '-_' | tr -d '=')"
   while [ "${cluster_id:0:1}" = "-" ]; do cluster_id="$(openssl rand -base64 16 | tr '+/' '-_' | tr -d '=')"; done
 
-  local cp="$dir/libs/*" jvm=(-Xms256m -Xmx1g -Djava.awt.headless=true -Dlog4j2.configurationFile="$dir/log4j2.properties")
+  # The broker reads the token key set from a file, which Kafka allows only when it is listed.
+  local cp="$dir/libs/*" jvm=(-Xms256m -Xmx1g -Djava.awt.headless=true -Dlog4j2.configurationFile="$dir/log4j2.properties"
+    -Dorg.apache.kafka.sasl.oauthbearer.allowed.urls="file://$dir/tls/jwks.json")
   "$java" "${jvm[@]}" -cp "$cp" kafka.tools.StorageTool format --standalone -t "$cluster_id" -c "$dir/server.properties" \
     --add-scram "SCRAM-SHA-256=[name=$SASL_USER,password=$SASL_PASSWORD]" \
     --add-scram "SCRAM-SHA-512=[name=$SASL_USER,password=$SASL_PASSWORD]" >"$dir/format.log" 2>&1 \
@@ -256,7 +287,7 @@ start() {
     fi
     sleep 0.25
   done
-  for p in "$port_plain" "$port_sasl_ssl" "$port_ssl" "$port_sasl_plain"; do
+  for p in "$port_plain" "$port_sasl_ssl" "$port_ssl" "$port_sasl_plain" "$port_oauth"; do
     until port_open "$p"; do
       [ "$SECONDS" -lt "$deadline" ] || { stop_pid "$pid"; die "listener on port $p did not open"; }
       sleep 0.1

@@ -5,6 +5,8 @@ import java.time.Duration;
 import java.util.List;
 import java.util.concurrent.CompletionException;
 import java.util.concurrent.ExecutionException;
+import java.util.function.Predicate;
+import java.util.regex.Pattern;
 import javax.security.auth.login.LoginException;
 import org.apache.kafka.common.KafkaException;
 import org.apache.kafka.common.config.ConfigException;
@@ -34,9 +36,20 @@ public final class KafkaErrors {
     String of(String subject, String detail, Duration timeout);
   }
 
-  private record Row(Class<? extends Throwable> type, int status, String reason, Sentence sentence) {}
+  private record Row(Predicate<Throwable> matches, int status, String reason, Sentence sentence) {
+    Row(Class<? extends Throwable> type, int status, String reason, Sentence sentence) {
+      this(type::isInstance, status, reason, sentence);
+    }
+  }
+
+  /** Kafka's own wording when a key or trust store file cannot be opened (wrong password, wrong format). */
+  private static boolean storeNotLoaded(Throwable t) {
+    return t instanceof KafkaException && t.getMessage() != null && t.getMessage().startsWith("Failed to load SSL");
+  }
 
   private static final List<Row> ROWS = List.of(
+      new Row(KafkaErrors::storeNotLoaded, 502, "Invalid settings", (s, d, t) ->
+          "A key or trust store of " + s + " could not be opened (" + d + "). Check the file and its password."),
       new Row(TimeoutException.class, 504, "Timed out", KafkaErrors::noAnswer),
       new Row(java.util.concurrent.TimeoutException.class, 504, "Timed out", KafkaErrors::noAnswer),
       new Row(SslAuthenticationException.class, 502, "TLS handshake failed", (s, d, t) ->
@@ -50,9 +63,11 @@ public final class KafkaErrors {
       new Row(UnsupportedVersionException.class, 502, "Not supported", (s, d, t) ->
           capital(s) + " does not support this request: " + d + "."),
       new Row(LoginException.class, 502, "Login failed", (s, d, t) ->
-          "Could not log in to " + s + ": " + d + "."),
+          "Could not get a login token for " + s + ": " + d + ". Check the token endpoint, client ID and secret."),
       new Row(ConfigException.class, 502, "Invalid settings", (s, d, t) ->
           "The connection settings of " + s + " are not usable: " + d + "."));
+
+  private static final Pattern WRAPPER_PREFIX = Pattern.compile("^(?:[a-zA-Z_$][\\w$]*\\.)+\\w*(?:Exception|Error): (?:(?:[a-zA-Z_$][\\w$]*\\.)+\\w*(?:Exception|Error): )*");
 
   private KafkaErrors() {}
 
@@ -61,8 +76,9 @@ public final class KafkaErrors {
     Throwable root = unwrap(failure);
     for (Row row : ROWS) {
       for (Throwable t = root; t != null; t = t.getCause()) {
-        if (row.type.isInstance(t)) {
-          return new Problem(row.status, row.sentence.of(subject, detail(t), timeout), row.reason);
+        if (row.matches.test(t)) {
+          String detail = storeNotLoaded(t) && t.getCause() != null ? detail(t) + ": " + detail(t.getCause()) : detail(t);
+          return new Problem(row.status, row.sentence.of(subject, detail, timeout), row.reason);
         }
         if (t.getCause() == t) {
           break;
@@ -129,7 +145,12 @@ public final class KafkaErrors {
     if (message == null || message.isBlank()) {
       message = t.getClass().getSimpleName();
     }
-    message = message.strip();
+    // Some of Kafka's messages carry a whole stack trace, or the names of the exceptions they wrap.
+    message = message.strip().lines().findFirst().orElse("").strip();
+    message = WRAPPER_PREFIX.matcher(message).replaceFirst("");
+    if (message.isEmpty()) {
+      message = t.getClass().getSimpleName();
+    }
     while (message.endsWith(".")) {
       message = message.substring(0, message.length() - 1);
     }
