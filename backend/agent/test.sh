@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
-# The agent's suite: builds the jar and runs the JUnit tests against a real Kafka broker. Uses the broker that
-# build/kafka/env.sh describes when it is already sourced (scripts/test.sh does that), else starts it.
+# The agent's suite: builds the jar and runs the JUnit tests against the real local Kafka broker. Starting it is
+# a no-op when it already runs (scripts/test.sh starts it first); env.sh gives the tests its listeners.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 
-if [ -z "${NERIO_KAFKA_SASL_SSL_BOOTSTRAP:-}" ]; then
-  "$root/scripts/kafka.sh" start >/dev/null
-  # shellcheck disable=SC1091
-  . "$root/build/kafka/env.sh"
-fi
+"$root/scripts/kafka.sh" start >/dev/null
+# shellcheck disable=SC1091
+. "$root/build/kafka/env.sh"
 mvn -B -ntp -Dstyle.color=never -f "$here/pom.xml" verify
 "$here/publish-jar.sh"

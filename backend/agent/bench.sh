@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Prints the agent's start-up time (launch to the first 2xx health answer, median of several runs) and its
+# resident memory, idle and after a cluster overview against the local broker. A benchmark, not a test.
+#   backend/agent/bench.sh [runs]        (JAVA_HOME picks the JDK; default: java on the PATH)
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+runs="${1:-9}"
+java="${JAVA_HOME:+$JAVA_HOME/bin/}java"
+jar="$here/build/libs/nerio-agent.jar"
+
+"$here/build.sh"
+"$root/scripts/kafka.sh" start >/dev/null
+# shellcheck disable=SC1091
+. "$root/build/kafka/env.sh"
+
+work="$(mktemp -d)"
+agent_pid=""
+cleanup() {
+  [ -n "$agent_pid" ] && kill -9 "$agent_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() {
+  local p
+  for _ in $(seq 1 200); do
+    p=$((20000 + RANDOM % 10000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
+  done
+  return 1
+}
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+rss_mib() { awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+
+launch() {
+  local port="$1" state="$2"
+  NERIO_AGENT_PORT="$port" NERIO_AGENT_STATE_DIR="$state" "$java" -jar "$jar" >"$work/agent.log" 2>&1 &
+  agent_pid=$!
+  disown "$agent_pid"
+}
+
+stop_agent() {
+  kill -9 "$agent_pid" 2>/dev/null || true
+  while kill -0 "$agent_pid" 2>/dev/null; do sleep 0.01; done
+  agent_pid=""
+}
+
+wait_healthy() {
+  local port="$1" deadline=$(( $(now_ms) + 20000 ))
+  until curl -sf -o /dev/null "http://127.0.0.1:$port/actuator/health"; do
+    [ "$(now_ms)" -lt "$deadline" ] || { echo "the agent did not answer within 20 s" >&2; cat "$work/agent.log" >&2; exit 1; }
+    sleep 0.01
+  done
+}
+
+echo "JDK: $("$java" -version 2>&1 | head -n 1)"
+echo "jar: $(du -h "$jar" | cut -f1)"
+times=()
+for i in $(seq 1 "$runs"); do
+  port="$(free_port)"
+  start="$(now_ms)"
+  launch "$port" "$work/state-$i"
+  wait_healthy "$port"
+  times+=($(( $(now_ms) - start )))
+  stop_agent
+done
+sorted=($(printf '%s\n' "${times[@]}" | sort -n))
+echo "start to first 2xx health, ${runs} runs: median ${sorted[$((runs / 2))]} ms (min ${sorted[0]}, max ${sorted[$((runs - 1))]}; all: ${times[*]})"
+
+port="$(free_port)"
+launch "$port" "$work/state-memory"
+wait_healthy "$port"
+sleep 2
+echo "resident memory idle: $(rss_mib "$agent_pid") MiB"
+id="$(curl -sf -H 'Content-Type: application/json' \
+  -d "{\"name\":\"Local\",\"bootstrapServers\":\"$NERIO_KAFKA_BOOTSTRAP\",\"securityProtocol\":\"PLAINTEXT\"}" \
+  "http://127.0.0.1:$port/api/v1/clusters" | sed -n 's/^{"id":"\([^"]*\)".*/\1/p')"
+overview_start="$(now_ms)"
+curl -sf -o /dev/null "http://127.0.0.1:$port/api/v1/clusters/$id/overview"
+overview_ms=$(( $(now_ms) - overview_start ))
+second_start="$(now_ms)"
+curl -sf -o /dev/null "http://127.0.0.1:$port/api/v1/clusters/$id/overview"
+second_ms=$(( $(now_ms) - second_start ))
+sleep 1
+echo "overview: first ${overview_ms} ms (creates the Admin client), then ${second_ms} ms"
+echo "resident memory after an overview: $(rss_mib "$agent_pid") MiB"
