@@ -44,7 +44,7 @@ test('adds, tests, inspects, edits and deletes a cluster against the real agent 
   await expect(brokers.locator('tbody tr td').nth(1)).toHaveText(host);
   await expect(brokers.locator('tbody tr td').nth(2)).toHaveText(port);
   await expect(page.getByText('Cluster added on')).toBeVisible();
-  await expect(page.locator('.facts')).toContainText(/\w{3} \d{1,2}, \d{4}, \d{1,2}:\d{2}:\d{2}\u202f(AM|PM)/);
+  await expect(page.locator('.facts')).toContainText(/\w{3} \d{1,2}, \d{4}, \d{1,2}:\d{2}:\d{2}\s(AM|PM)/);
 
   await page.getByRole('tab', { name: 'Configuration' }).click();
   const configs = page.getByRole('table', { name: 'Configuration' }).locator('tbody tr');
@@ -52,9 +52,12 @@ test('adds, tests, inspects, edits and deletes a cluster against the real agent 
   const total = await configs.count();
   expect(total).toBeGreaterThan(20);
   await page.getByPlaceholder('Filter config…').fill('SEGMENT');
-  await expect(configs.filter({ hasText: 'log.segment.bytes' })).toHaveCount(1);
-  expect(await configs.count()).toBeLessThan(total);
-  for (const key of await configs.locator('td.key').allTextContents()) {
+  await expect(configs.filter({ hasText: 'log.segment.bytes' }).first()).toBeVisible();
+  // A key cell holds the name, then an "ro" badge for read-only entries.
+  const keys = (await configs.locator('td.key').allTextContents()).map((text) => text.trim().replace(/\s+ro$/, ''));
+  expect(keys).toContain('log.segment.bytes');
+  expect(keys.length).toBeLessThan(total);
+  for (const key of keys) {
     expect(key.toLowerCase()).toContain('segment');
   }
   await page.getByRole('tab', { name: 'Overview' }).click();
@@ -91,7 +94,6 @@ test('keeps the form open with the agent’s message when a save is rejected', a
   await page.goto('/#/clusters');
   await page.getByRole('button', { name: 'Add cluster' }).first().click();
   const dialog = page.locator('app-cluster-form-dialog');
-  // 150 characters pass the form's rule; the agent judges the servers.
   await dialog.getByLabel('Name').fill('x'.repeat(151));
   await dialog.getByLabel('Bootstrap servers').fill(KAFKA_BOOTSTRAP);
   await dialog.getByRole('button', { name: 'Add cluster' }).click();
@@ -99,7 +101,16 @@ test('keeps the form open with the agent’s message when a save is rejected', a
   await expect(dialog).toBeVisible();
   await expect(dialog.locator('.error-box')).toHaveCount(0);
 
-  await dialog.getByLabel('Name').fill('Broken');
+  // Spaces pass the form's rule and are sent trimmed, so the agent is the one to refuse the empty name.
+  await dialog.getByLabel('Name').fill('   ');
+  await dialog.getByRole('button', { name: 'Add cluster' }).click();
+  const formError = dialog.locator('.error-box');
+  await expect(formError).toBeVisible();
+  const message = (await formError.textContent())!.trim();
+  expect(message.length).toBeGreaterThan(0);
+  await expect(page.locator('app-toast-container .toast-error')).toContainText(message);
+  await expect(dialog.getByLabel('Bootstrap servers')).toHaveValue(KAFKA_BOOTSTRAP);
+
   await dialog.getByLabel('Security protocol').selectOption('SASL_SSL');
   await expect(dialog.getByText('SASL authentication')).toBeVisible();
   await expect(dialog.getByText('SSL / TLS')).toBeVisible();

@@ -28,8 +28,9 @@ test('frame: routes, breadcrumb, sidebar and agent indicator', async ({ page }) 
   await expect(brokers).toHaveAttribute('title', 'Coming in a later milestone');
   await brokers.click({ force: true });
   await expect(page).toHaveURL(/#\/clusters\/abc\/overview$/);
-  // An unknown id: the agent's 404 arrives as a toast and the page stays empty.
-  await expect(page.locator('app-toast-container .toast-error')).toBeVisible();
+  // An unknown id: the agent's 404s arrive as toasts and the page stays empty.
+  await expect(page.locator('app-toast-container .toast-error').first()).toBeVisible();
+  await expect(page.locator('app-cluster-overview h1')).toHaveCount(0);
 
   await page.setViewportSize({ width: 600, height: 800 });
   await expect(agent.locator('.agent-host')).toBeHidden();

@@ -1,6 +1,6 @@
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { serve } from '../scripts/static-server.mjs';
+import { serve } from '../scripts/static-server.cjs';
 
 /** Serves the production build on a free loopback port for the whole run. */
 export default async function globalSetup(): Promise<() => Promise<void>> {

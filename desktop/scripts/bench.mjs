@@ -9,7 +9,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { chromium } from '@playwright/test';
-import { DEFAULT_ROOT, serve } from './static-server.mjs';
+import staticServer from './static-server.cjs';
+
+const { DEFAULT_ROOT, serve } = staticServer;
 
 const AGENT = 'http://127.0.0.1:8090';
 const RUNS = Number(process.env.BENCH_RUNS ?? 7);

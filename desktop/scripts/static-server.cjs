@@ -1,9 +1,9 @@
 // A small static server for the built console on loopback: the e2e tests and the benchmark load the page from it.
 // Unknown paths get index.html, as the desktop shell does.
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { extname, join, normalize, resolve, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
+'use strict';
+const { createServer } = require('node:http');
+const { readFile } = require('node:fs/promises');
+const { extname, join, normalize, resolve, sep } = require('node:path');
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -18,10 +18,10 @@ const TYPES = {
 const POLICY =
   "default-src 'self'; connect-src 'self' http: https: ws: wss:; img-src 'self' data:; style-src 'self' 'unsafe-inline'; font-src 'self' data:; script-src 'self'";
 
-export const DEFAULT_ROOT = fileURLToPath(new URL('../dist/nerio-web/browser/', import.meta.url));
+const DEFAULT_ROOT = join(__dirname, '../dist/nerio-web/browser');
 
 /** Serves `root` on 127.0.0.1; resolves to { origin, close }. Port 0 picks a free one. */
-export function serve(root = DEFAULT_ROOT, port = 0) {
+function serve(root = DEFAULT_ROOT, port = 0) {
   const base = resolve(root);
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
@@ -56,7 +56,9 @@ export function serve(root = DEFAULT_ROOT, port = 0) {
   });
 }
 
-if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+module.exports = { DEFAULT_ROOT, serve };
+
+if (require.main === module) {
   const port = Number(process.argv[2] ?? 4300);
   serve(DEFAULT_ROOT, port).then(({ origin }) => console.log(`serving ${DEFAULT_ROOT} at ${origin}`));
 }
