@@ -9,9 +9,11 @@ import io.nerio.agent.http.Json;
 import io.nerio.agent.http.OriginPolicy;
 import io.nerio.agent.http.Router;
 import io.nerio.agent.kafka.Gateways;
+import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.store.ClusterStore;
 import java.io.IOException;
 import java.io.PrintStream;
+import java.time.Duration;
 import java.time.Instant;
 import java.util.List;
 import java.util.Map;
@@ -55,9 +57,11 @@ public final class Main {
         Runtime.version().toString(), ProcessHandle.current().pid(), startedAt, List.of())));
     ClusterRoutes.register(router, clusters);
 
+    ErrorMapper errors = new ErrorMapper();
+    KafkaErrors.register(errors, Duration.ofSeconds(10));
     HttpApi api;
     try {
-      api = HttpApi.bind(settings.port(), router, json, new OriginPolicy(settings.extraOrigins()), new ErrorMapper());
+      api = HttpApi.bind(settings.port(), router, json, new OriginPolicy(settings.extraOrigins()), errors);
     } catch (IOException e) {
       throw new StartupFailure(StartupFailure.PORT_UNAVAILABLE, "port",
           "The agent could not listen on 127.0.0.1:" + settings.port() + " (" + e.getMessage() + ").", e);

@@ -11,6 +11,8 @@ import com.sun.net.httpserver.HttpServer;
 import java.io.IOException;
 import java.net.InetAddress;
 import java.net.InetSocketAddress;
+import java.net.ServerSocket;
+import java.net.Socket;
 import java.net.URLDecoder;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -103,6 +105,31 @@ class OAuthTest {
     assertFalse(result.get("success").asBoolean(), result.toString());
     assertTrue(result.get("message").asText().contains("“OAuth”"), result.toString());
     assertTrue(tookMs < 10_000, "took " + tookMs + " ms");
+  }
+
+  @Test
+  void aTokenEndpointThatNeverAnswersStillEndsTheTestInTime() throws Exception {
+    // Accepts connections and says nothing: only the agent's own limit ends the wait.
+    try (ServerSocket silent = new ServerSocket(0, 50, InetAddress.getLoopbackAddress())) {
+      List<Socket> held = new ArrayList<>();
+      Thread acceptor = new Thread(() -> {
+        try {
+          while (true) {
+            held.add(silent.accept());
+          }
+        } catch (IOException closed) {
+          // the test is over
+        }
+      });
+      acceptor.setDaemon(true);
+      acceptor.start();
+      ObjectNode request = request(CLIENT_SECRET).put("oauthTokenEndpoint", "http://127.0.0.1:" + silent.getLocalPort() + "/token");
+      long started = System.nanoTime();
+      JsonNode result = api.post("/api/v1/clusters/test-connection", request).json();
+      long tookMs = TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - started);
+      assertFalse(result.get("success").asBoolean(), result.toString());
+      assertTrue(tookMs < 11_000, "took " + tookMs + " ms");
+    }
   }
 
   private static void issue(HttpExchange exchange, PrivateKey key) throws IOException {

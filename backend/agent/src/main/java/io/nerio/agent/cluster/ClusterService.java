@@ -26,6 +26,8 @@ public final class ClusterService {
   private static final Logger log = LoggerFactory.getLogger(ClusterService.class);
   static final Duration TEST_TIMEOUT = Duration.ofSeconds(8);
   static final Duration OVERVIEW_TIMEOUT = Duration.ofSeconds(10);
+  /** Beyond the calls' own deadlines: the most that making a client (name look-up, OAuth login) may add. */
+  private static final Duration HARD_LIMIT = Duration.ofMillis(1500);
   public static final String DEFAULT_CLUSTER_NAME = "Local Kafka";
 
   private final ClusterStore store;
@@ -102,7 +104,7 @@ public final class ClusterService {
     StoredCluster cluster = require(id);
     KafkaGateway gateway = gateways.forCluster(id, cluster.connection());
     try {
-      return gateway.call(admin -> ClusterInspector.overview(admin, OVERVIEW_TIMEOUT.toMillis()));
+      return gateway.call(admin -> ClusterInspector.overview(admin, OVERVIEW_TIMEOUT.toMillis()), HARD_LIMIT.plus(OVERVIEW_TIMEOUT));
     } catch (Exception e) {
       throw KafkaErrors.toApi(e, subject(cluster.name()), OVERVIEW_TIMEOUT);
     }
@@ -124,7 +126,8 @@ public final class ClusterService {
   private ConnectionTestResult probe(KafkaGateway gateway, String subject) {
     long started = System.nanoTime();
     try {
-      ClusterInspector.Identity identity = gateway.call(admin -> ClusterInspector.identify(admin, TEST_TIMEOUT.toMillis()));
+      ClusterInspector.Identity identity =
+          gateway.call(admin -> ClusterInspector.identify(admin, TEST_TIMEOUT.toMillis()), HARD_LIMIT.plus(TEST_TIMEOUT));
       int brokers = identity.brokerCount();
       return new ConnectionTestResult(true, "Connected: " + brokers + (brokers == 1 ? " broker" : " brokers") + " answered.",
           identity.clusterId(), brokers, elapsedMs(started));

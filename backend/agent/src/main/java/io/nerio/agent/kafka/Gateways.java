@@ -12,6 +12,12 @@ public final class Gateways implements AutoCloseable {
   private final ConcurrentHashMap<String, KafkaGateway> byCluster = new ConcurrentHashMap<>();
   private final OAuthUrls oauthUrls = new OAuthUrls();
   private final AtomicInteger transientCount = new AtomicInteger();
+  private final AtomicInteger callThreads = new AtomicInteger();
+  private final ExecutorService calls = Executors.newCachedThreadPool(task -> {
+    Thread thread = new Thread(task, "kafka-call-" + callThreads.incrementAndGet());
+    thread.setDaemon(true);
+    return thread;
+  });
   private final ExecutorService closer = Executors.newSingleThreadExecutor(task -> {
     Thread thread = new Thread(task, "kafka-closer");
     thread.setDaemon(true);
@@ -27,13 +33,13 @@ public final class Gateways implements AutoCloseable {
       if (existing != null) {
         existing.close();
       }
-      return new KafkaGateway("nerio-" + shortId(id), settings, oauthUrls, closer);
+      return new KafkaGateway("nerio-" + shortId(id), settings, oauthUrls, calls, closer);
     });
   }
 
   /** A gateway for settings that are not saved (the pre-save test); the caller closes it. */
   public KafkaGateway transientGateway(ConnectionSettings settings) {
-    return new KafkaGateway("nerio-test-" + transientCount.incrementAndGet(), settings, oauthUrls, closer);
+    return new KafkaGateway("nerio-test-" + transientCount.incrementAndGet(), settings, oauthUrls, calls, closer);
   }
 
   /** Closes the gateway of a cluster that changed or was deleted. */
@@ -49,6 +55,7 @@ public final class Gateways implements AutoCloseable {
     for (String id : List.copyOf(byCluster.keySet())) {
       evict(id);
     }
+    calls.shutdownNow();
     closer.shutdown();
     try {
       closer.awaitTermination(3, TimeUnit.SECONDS);

@@ -105,6 +105,17 @@ public final class KafkaErrors {
     return failure instanceof RuntimeException runtime ? runtime : new IllegalStateException(failure);
   }
 
+  /**
+   * A last resort in the general error table, for a Kafka failure that reached it without a service having
+   * named the cluster: it still gets its proper status and sentence instead of a 500.
+   */
+  public static void register(io.nerio.agent.http.ErrorMapper errors, Duration timeout) {
+    errors.on(KafkaException.class, e -> {
+      Problem problem = classify(e, "the cluster", timeout);
+      return problem == null ? null : problem.toApi(e);
+    });
+  }
+
   /** Failures after which a cached client is better thrown away than reused. */
   public static boolean spoilsClient(Throwable failure) {
     for (Throwable t = unwrap(failure); t != null; t = t.getCause()) {

@@ -2,7 +2,11 @@ package io.nerio.agent.kafka;
 
 import io.nerio.agent.kafka.ConnectionSettings.SaslMechanism;
 import java.time.Duration;
-import java.util.concurrent.Executor;
+import java.util.concurrent.ExecutionException;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Future;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.TimeoutException;
 import org.apache.kafka.clients.admin.Admin;
 import org.slf4j.Logger;
 import org.slf4j.LoggerFactory;
@@ -24,14 +28,18 @@ public final class KafkaGateway implements AutoCloseable {
   private final String clientId;
   private final ConnectionSettings settings;
   private final OAuthUrls oauthUrls;
-  private final Executor closer;
+  private final ExecutorService calls;
+  private final ExecutorService closer;
+  private final Object lock = new Object();
+  private volatile boolean closed;
   private Admin admin;
-  private boolean closed;
 
-  KafkaGateway(String clientId, ConnectionSettings settings, OAuthUrls oauthUrls, Executor closer) {
+  KafkaGateway(String clientId, ConnectionSettings settings, OAuthUrls oauthUrls, ExecutorService calls,
+      ExecutorService closer) {
     this.clientId = clientId;
     this.settings = settings;
     this.oauthUrls = oauthUrls;
+    this.calls = calls;
     this.closer = closer;
   }
 
@@ -40,60 +48,84 @@ public final class KafkaGateway implements AutoCloseable {
   }
 
   /**
-   * Runs a call with the client, making the client first if needed. Failures reach the caller unchanged; a
-   * failure that spoils the client also discards it, so the next call starts afresh.
+   * Runs a call with the client, making the client first if needed, and gives up after {@code limit} whatever
+   * the call is waiting for (the client's own time-outs do not cover everything, name resolution for one).
+   * Failures reach the caller unchanged; one that spoils the client also discards it, so the next call starts
+   * afresh. Giving up raises {@link TimeoutException}.
    */
-  public <T> T call(AdminCall<T> call) throws Exception {
-    Admin client = client();
-    try {
-      return call.apply(client);
-    } catch (Exception e) {
-      if (KafkaErrors.spoilsClient(e)) {
-        discard(client);
+  public <T> T call(AdminCall<T> call, Duration limit) throws Exception {
+    Future<T> future = calls.submit(() -> {
+      Admin client = client();
+      try {
+        return call.apply(client);
+      } catch (Exception e) {
+        if (KafkaErrors.spoilsClient(e)) {
+          discard(client);
+        }
+        throw e;
       }
+    });
+    try {
+      return future.get(limit.toMillis(), TimeUnit.MILLISECONDS);
+    } catch (ExecutionException e) {
+      throw e.getCause() instanceof Exception cause ? cause : e;
+    } catch (TimeoutException e) {
+      future.cancel(true);
+      closer.execute(this::discardCurrent);
       throw e;
     }
   }
 
-  private synchronized Admin client() {
-    if (closed) {
-      throw new IllegalStateException("the connection was closed");
-    }
-    if (admin == null) {
-      String problem = ClientConfigs.unreadableStore(settings);
-      if (problem != null) {
-        throw new org.apache.kafka.common.config.ConfigException(problem);
+  private Admin client() {
+    synchronized (lock) {
+      if (closed) {
+        throw new IllegalStateException("the connection to " + settings + " was closed");
       }
-      String tokenUrl = oauthUrl();
-      if (tokenUrl != null) {
-        oauthUrls.acquire(tokenUrl);
-      }
-      try {
-        admin = Admin.create(ClientConfigs.admin(settings, clientId));
-      } catch (RuntimeException e) {
-        if (tokenUrl != null) {
-          oauthUrls.release(tokenUrl);
+      if (admin == null) {
+        String problem = ClientConfigs.unreadableStore(settings);
+        if (problem != null) {
+          throw new org.apache.kafka.common.config.ConfigException(problem);
         }
-        throw e;
+        String tokenUrl = oauthUrl();
+        if (tokenUrl != null) {
+          oauthUrls.acquire(tokenUrl);
+        }
+        try {
+          admin = Admin.create(ClientConfigs.admin(settings, clientId));
+        } catch (RuntimeException e) {
+          if (tokenUrl != null) {
+            oauthUrls.release(tokenUrl);
+          }
+          throw e;
+        }
+      }
+      return admin;
+    }
+  }
+
+  private void discard(Admin client) {
+    synchronized (lock) {
+      if (admin == client) {
+        admin = null;
+        closeLater(client);
       }
     }
-    return admin;
   }
 
-  private synchronized void discard(Admin client) {
-    if (admin == client) {
-      admin = null;
-      closeLater(client);
+  private void discardCurrent() {
+    synchronized (lock) {
+      if (admin != null) {
+        closeLater(admin);
+        admin = null;
+      }
     }
   }
 
+  /** Never waits: a client still being made is closed once it is there. */
   @Override
-  public synchronized void close() {
+  public void close() {
     closed = true;
-    if (admin != null) {
-      closeLater(admin);
-      admin = null;
-    }
+    closer.execute(this::discardCurrent);
   }
 
   /** Closing waits for in-flight requests; that wait belongs on a background thread, not in a request. */
