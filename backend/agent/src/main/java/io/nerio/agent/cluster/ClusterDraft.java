@@ -134,27 +134,26 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
   }
 
   private static SecurityProtocol protocol(String raw) {
-    String value = clean(raw);
-    if (value != null) {
-      for (SecurityProtocol protocol : SecurityProtocol.values()) {
-        if (protocol.name().equals(value)) {
-          return protocol;
-        }
-      }
-    }
-    throw ApiException.badRequest("The security protocol must be PLAINTEXT, SSL, SASL_PLAINTEXT or SASL_SSL.");
+    return oneOf(SecurityProtocol.class, raw,
+        "The security protocol must be PLAINTEXT, SSL, SASL_PLAINTEXT or SASL_SSL.");
   }
 
   private static SaslMechanism mechanism(String raw) {
+    return oneOf(SaslMechanism.class, raw,
+        "The SASL mechanism must be PLAIN, SCRAM_SHA_256, SCRAM_SHA_512 or OAUTHBEARER.");
+  }
+
+  /** The constant with exactly this name; anything else is refused with the sentence. */
+  private static <E extends Enum<E>> E oneOf(Class<E> type, String raw, String refusal) {
     String value = clean(raw);
     if (value != null) {
-      for (SaslMechanism mechanism : SaslMechanism.values()) {
-        if (mechanism.name().equals(value)) {
-          return mechanism;
+      for (E constant : type.getEnumConstants()) {
+        if (constant.name().equals(value)) {
+          return constant;
         }
       }
     }
-    throw ApiException.badRequest("The SASL mechanism must be PLAIN, SCRAM_SHA_256, SCRAM_SHA_512 or OAUTHBEARER.");
+    throw ApiException.badRequest(refusal);
   }
 
   private static String tokenEndpoint(String raw) {
