@@ -23,12 +23,12 @@ std::filesystem::path resolve_java_path(const std::optional<std::filesystem::pat
                                         const char* java_home) {
   if (resource_dir) {
     auto bundled = *resource_dir / "agent" / "runtime" / "bin" / "java";
-    if (exists(bundled)) return bundled;
+    if (something_at(bundled)) return bundled;
   }
   // An empty JAVA_HOME would make "bin/java" relative to the working directory; treat it as unset.
   if (java_home && *java_home && is_valid_utf8(java_home)) {
     auto configured = std::filesystem::path(java_home) / "bin" / "java";
-    if (exists(configured)) return configured;
+    if (something_at(configured)) return configured;
   }
   return "java";
 }
@@ -47,7 +47,7 @@ std::optional<std::filesystem::path> resolve_jar_path(const std::optional<std::f
 
   if (resource_dir) {
     auto installed = *resource_dir / "agent" / "nerio-agent.jar";
-    if (exists(installed)) return installed;
+    if (something_at(installed)) return installed;
   }
   return developer;
 }

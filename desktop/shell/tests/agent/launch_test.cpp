@@ -27,6 +27,8 @@ TEST(JavaPathTest, PrefersTheBundledRuntimeThenJavaHomeThenTheBareName) {
   const std::string home = java_home.string();
   const std::string bad_home = no_java.string();
   const std::string invalid_home = home + "\xff";
+  // Longer than PATH_MAX: the file system cannot even be asked about it.
+  const std::string unusable = "/" + std::string(5000, 'a');
 
   struct Case {
     const char* name;
@@ -41,6 +43,8 @@ TEST(JavaPathTest, PrefersTheBundledRuntimeThenJavaHomeThenTheBareName) {
       {"JAVA_HOME without bin/java", std::nullopt, bad_home.c_str(), "java"},
       {"JAVA_HOME not valid text", std::nullopt, invalid_home.c_str(), "java"},
       {"JAVA_HOME empty", std::nullopt, "", "java"},
+      {"JAVA_HOME that cannot be examined", std::nullopt, unusable.c_str(), "java"},
+      {"resources that cannot be examined", unusable, home.c_str(), java_home / "bin/java"},
       {"nothing", std::nullopt, nullptr, "java"},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve_java_path(c.resources, c.java_home), c.java) << c.name;
@@ -71,6 +75,7 @@ TEST(JarPathTest, PrefersTheInstalledCopyOverTheCanonicalDeveloperCopy) {
       {"developer copy, canonical", dir / "no-resources", dir / "shell-link", canonical_built},
       {"developer copy without resources", std::nullopt, shell, canonical_built},
       {"neither", std::nullopt, dir / "elsewhere", std::nullopt},
+      {"resources that cannot be examined", "/" + std::string(5000, 'a'), shell, canonical_built},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve_jar_path(c.resources, c.source_dir), c.jar) << c.name;
 }
