@@ -11,19 +11,24 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.PosixFilePermissions;
+import java.util.List;
+import java.util.concurrent.CopyOnWriteArrayList;
 
 /**
  * The agent's data folder, locked for the lifetime of the process so that two agents never write the same
  * store. The lock is an OS file lock: it goes away with the process, however the process ends.
  */
 public final class StateDirectory {
-  private final Path path;
-  @SuppressWarnings("unused") // held, not read: releasing it would let another agent in
-  private final FileLock lock;
+  /**
+   * Every folder this process has locked. An unreachable lock's channel is closed by the garbage collector, and
+   * closing it drops the lock, so the locks are kept reachable here for the rest of the process.
+   */
+  private static final List<FileLock> HELD = new CopyOnWriteArrayList<>();
 
-  private StateDirectory(Path path, FileLock lock) {
+  private final Path path;
+
+  private StateDirectory(Path path) {
     this.path = path;
-    this.lock = lock;
   }
 
   public Path path() {
@@ -80,7 +85,8 @@ public final class StateDirectory {
     } catch (IOException ignored) {
       // the lock is what matters
     }
-    return new StateDirectory(dir, lock);
+    HELD.add(lock);
+    return new StateDirectory(dir);
   }
 
   static boolean posix() {

@@ -112,6 +112,20 @@ final class AgentProcess implements AutoCloseable {
     return Files.readString(log, StandardCharsets.UTF_8);
   }
 
+  /**
+   * Runs a full garbage collection inside the agent (through the JDK's jcmd), so that anything the agent holds
+   * only by accident, such as an open file it no longer references, is released now rather than some day.
+   */
+  void collectGarbage() throws Exception {
+    Path jcmd = Path.of(java()).resolveSibling("jcmd");
+    Process gc = new ProcessBuilder(jcmd.toString(), Long.toString(process.pid()), "GC.run")
+        .redirectErrorStream(true).start();
+    String said = new String(gc.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+    if (!gc.waitFor(30, TimeUnit.SECONDS) || gc.exitValue() != 0) {
+      fail("jcmd GC.run failed: " + said);
+    }
+  }
+
   /** SIGKILL, as the shell stops the agent. */
   void kill() throws InterruptedException {
     process.destroyForcibly();

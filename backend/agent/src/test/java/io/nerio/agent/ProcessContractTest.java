@@ -52,6 +52,8 @@ class ProcessContractTest {
     Path state = temp.resolve("state");
     try (AgentProcess first = AgentProcess.start(state, Map.of())) {
       first.awaitReady();
+      // The lock must outlive the start-up code that took it, garbage collection included.
+      first.collectGarbage();
       try (AgentProcess second = AgentProcess.start(state, Map.of())) {
         assertEquals(11, second.awaitExit(Duration.ofSeconds(20)));
         String[] line = fatal(second);
