@@ -76,6 +76,8 @@ class HttpContractTest {
       {"POST", "/api/v1/clusters", "{\"name\": ", 400, "not valid JSON"},
       {"POST", "/api/v1/clusters", "[1, 2]", 400, "must be a JSON object"},
       {"POST", "/api/v1/clusters", "", 400, "needs a JSON object"},
+      {"POST", "/api/v1/clusters", "null", 400, "must be a JSON object"},
+      {"POST", "/api/v1/clusters/test-connection", "null", 400, "must be a JSON object"},
       {"POST", "/api/v1/clusters", "{\"name\": 12, \"bootstrapServers\": \"a:1\"}", 400, "“name” must be text"},
       {"POST", "/api/v1/clusters", "{\"name\": [\"x\"]}", 400, "“name” must be text"},
       {"POST", "/api/v1/clusters", "{\"name\": \"a\", \"color\": true}", 400, "“color” must be text"},

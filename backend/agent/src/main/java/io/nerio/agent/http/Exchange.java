@@ -91,7 +91,11 @@ public final class Exchange {
     if (bytes.length == 0) {
       throw ApiException.badRequest("The request needs a JSON object as its body.");
     }
-    return json.readValue(bytes, type);
+    T value = json.readValue(bytes, type);
+    if (value == null) {
+      throw ApiException.badRequest("The request body must be a JSON object, not null.");
+    }
+    return value;
   }
 
   /** The JSON body, or null when the request has none. */
