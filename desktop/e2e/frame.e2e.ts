@@ -65,3 +65,76 @@ test('theme cycles system → dark → light → system and survives a reload', 
   await expect(html).not.toHaveAttribute('data-theme');
   expect(await page.evaluate(() => localStorage.getItem('nerio.theme'))).toBe('system');
 });
+
+// The design tokens of both themes; the dark ones must apply both when pinned and when the system asks for dark.
+const TOKENS: [string, string, string][] = [
+  ['--bg', '#f3f1ec', '#141311'],
+  ['--bg-elev', '#f3f1ec', '#141311'],
+  ['--surface', '#f3f1ec', '#141311'],
+  ['--surface-2', '#eae7e0', '#1d1c19'],
+  ['--surface-3', '#e2dfd7', '#262420'],
+  ['--border', '#dcd8cf', '#2b2925'],
+  ['--border-strong', '#b9b4a8', '#423f38'],
+  ['--text', '#1c1b18', '#ece9e2'],
+  ['--text-muted', '#6a665e', '#9b968c'],
+  ['--text-faint', '#857f74', '#7d786f'],
+  ['--accent', '#23408e', '#93b1ff'],
+  ['--accent-hover', '#1a3170', '#b4c9ff'],
+  ['--accent-soft', 'rgba(35, 64, 142, .1)', 'rgba(147, 177, 255, .14)'],
+  ['--accent-contrast', '#f3f1ec', '#141311'],
+  ['--live', '#b45f06', '#e0a04a'],
+  ['--live-soft', 'rgba(180, 95, 6, .14)', 'rgba(224, 160, 74, .16)'],
+  ['--danger', '#a4362b', '#e07a6d'],
+  ['--danger-soft', 'rgba(164, 54, 43, .1)', 'rgba(224, 122, 109, .14)'],
+  ['--success', '#2f7d4f', '#6fbf8b'],
+  ['--success-soft', 'rgba(47, 125, 79, .12)', 'rgba(111, 191, 139, .14)'],
+  ['--info', '#23408e', '#93b1ff'],
+  ['--shadow-pop', '0 8px 24px rgba(28, 27, 24, .16)', '0 8px 28px rgba(0, 0, 0, .55)'],
+];
+
+test('applies each theme’s design tokens, pinned or following the system', async ({ page }) => {
+  await page.goto('/#/clusters');
+  await expect(page.getByRole('heading', { name: 'Clusters', level: 1 })).toBeVisible();
+
+  // Each token as the page resolves it, beside its expected value resolved the same way.
+  const resolve = (column: 1 | 2) =>
+    page.evaluate(
+      ({ tokens, column }) => {
+        const probe = document.createElement('div');
+        document.body.append(probe);
+        const computed = (value: string, shadow: boolean) => {
+          probe.style.cssText = shadow ? `box-shadow: ${value}` : `background-color: ${value}`;
+          const style = getComputedStyle(probe);
+          return shadow ? style.boxShadow : style.backgroundColor;
+        };
+        const rows = tokens.map(([name, ...values]) => {
+          const shadow = name === '--shadow-pop';
+          return [name, computed(`var(${name})`, shadow), computed(values[column - 1], shadow), getComputedStyle(document.documentElement).getPropertyValue(name).trim()];
+        });
+        probe.remove();
+        return { rows, scheme: getComputedStyle(document.documentElement).colorScheme };
+      },
+      { tokens: TOKENS, column },
+    );
+  const check = async (column: 1 | 2, scheme: string) => {
+    const { rows, scheme: applied } = await resolve(column);
+    expect(applied).toBe(scheme);
+    for (const [name, actual, expected, raw] of rows) {
+      expect(actual, name).toBe(expected);
+      // The token itself holds a plain value, not an expression to be resolved later.
+      expect(raw, name).not.toMatch(/light-dark|var\(/);
+    }
+  };
+
+  const setTheme = (theme: string | null) =>
+    page.evaluate((t) => (t ? document.documentElement.setAttribute('data-theme', t) : document.documentElement.removeAttribute('data-theme')), theme);
+  for (const system of ['light', 'dark'] as const) {
+    await page.emulateMedia({ colorScheme: system });
+    await setTheme(null);
+    await check(system === 'dark' ? 2 : 1, system);
+    await setTheme('dark');
+    await check(2, 'dark');
+    await setTheme('light');
+    await check(1, 'light');
+  }
+});
