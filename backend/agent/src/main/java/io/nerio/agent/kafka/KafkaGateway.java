@@ -112,12 +112,15 @@ public final class KafkaGateway implements AutoCloseable {
     }
   }
 
+  /** Runs on the closer thread, which may wait here for a client still being made; it then closes it itself. */
   private void discardCurrent() {
+    Admin current;
     synchronized (lock) {
-      if (admin != null) {
-        closeLater(admin);
-        admin = null;
-      }
+      current = admin;
+      admin = null;
+    }
+    if (current != null) {
+      closeNow(current);
     }
   }
 
@@ -130,18 +133,20 @@ public final class KafkaGateway implements AutoCloseable {
 
   /** Closing waits for in-flight requests; that wait belongs on a background thread, not in a request. */
   private void closeLater(Admin client) {
-    String tokenUrl = oauthUrl();
-    closer.execute(() -> {
-      try {
-        client.close(CLOSE_WAIT);
-      } catch (RuntimeException e) {
-        log.debug("closing the admin client {} failed: {}", clientId, e.getMessage());
-      } finally {
-        if (tokenUrl != null) {
-          oauthUrls.release(tokenUrl);
-        }
+    closer.execute(() -> closeNow(client));
+  }
+
+  private void closeNow(Admin client) {
+    try {
+      client.close(CLOSE_WAIT);
+    } catch (RuntimeException e) {
+      log.debug("closing the admin client {} failed: {}", clientId, e.getMessage());
+    } finally {
+      String tokenUrl = oauthUrl();
+      if (tokenUrl != null) {
+        oauthUrls.release(tokenUrl);
       }
-    });
+    }
   }
 
   private String oauthUrl() {
