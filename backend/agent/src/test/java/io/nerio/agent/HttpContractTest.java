@@ -118,6 +118,15 @@ class HttpContractTest {
   }
 
   @Test
+  void headRequestsAreAnsweredWithoutABody() throws Exception {
+    Api.Reply head = api.send("HEAD", "/api/v1/clusters", null, Map.of());
+    assertEquals(405, head.status());
+    assertEquals("GET, POST", head.header("Allow"));
+    assertEquals("", head.body());
+    assertFalse(agent.output().contains("WARNING"), agent.output());
+  }
+
+  @Test
   void nameOfExactly150CharactersIsAccepted() throws Exception {
     Api.Reply created = api.post("/api/v1/clusters", cluster(c -> c.put("name", "x".repeat(150))));
     assertEquals(201, created.status(), created.body());

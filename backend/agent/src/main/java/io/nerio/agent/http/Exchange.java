@@ -153,7 +153,8 @@ public final class Exchange {
   void send(int status, byte[] bytes) throws IOException {
     answered = true;
     this.status = status;
-    boolean empty = bytes == null || bytes.length == 0;
+    // A HEAD answer never has a body; the server warns about one that declares a length.
+    boolean empty = bytes == null || bytes.length == 0 || method().equals("HEAD");
     http.sendResponseHeaders(status, empty ? -1 : bytes.length);
     if (!empty) {
       try (OutputStream out = http.getResponseBody()) {
