@@ -1,3 +1,4 @@
+import { AGENT_ORIGIN } from './agent';
 import { KAFKA_BOOTSTRAP, expect, test } from './fixtures';
 
 test('adds, tests, inspects, edits and deletes a cluster against the real agent and broker', async ({ page }) => {
@@ -121,4 +122,50 @@ test('keeps the form open with the agent’s message when a save is rejected', a
   await expect(dialog.getByText('SASL authentication')).toHaveCount(0);
   await dialog.getByLabel('Close').click();
   await expect(dialog).toHaveCount(0);
+});
+
+test('long names and server lists stay inside their cards, and an unreachable cluster says so', async ({ page, request }) => {
+  const name = `analytics-events-${'x'.repeat(100)}`;
+  const servers = [1, 2, 3].map((i) => `broker-${i}.analytics.nerio-e2e.invalid:9092`).join(',');
+  const created = await request.post(`${AGENT_ORIGIN}/api/v1/clusters`, {
+    data: { name, bootstrapServers: servers, description: null, color: '#c9782a', securityProtocol: 'PLAINTEXT' },
+  });
+  expect(created.ok()).toBe(true);
+  const { id } = (await created.json()) as { id: string };
+  // Whether each element's content is cut (wider than its box), and whether it lies inside the given container.
+  const fits = (selector: string, container: string) =>
+    page.evaluate(
+      ({ selector, container }) => {
+        const el = document.querySelector(selector)!;
+        const box = el.getBoundingClientRect();
+        const outer = el.closest(container)!.getBoundingClientRect();
+        return { cut: el.scrollWidth > el.clientWidth, inside: box.left >= outer.left && box.right <= outer.right + 0.5 };
+      },
+      { selector, container },
+    );
+  try {
+    for (const width of [1280, 600]) {
+      await page.setViewportSize({ width, height: 820 });
+      await page.goto('/#/clusters');
+      await expect(page.locator('.cluster-card .name')).toHaveText(name);
+      expect(await fits('.cluster-card .name', '.cluster-card')).toEqual({ cut: true, inside: true });
+      expect(await fits('.cluster-card .servers', '.cluster-card')).toEqual({ cut: true, inside: true });
+      expect(await fits('.cluster-card', '.content')).toEqual({ cut: false, inside: true });
+      expect(await fits('.cluster-card [aria-label="Delete"]', '.cluster-card')).toMatchObject({ inside: true });
+    }
+
+    await page.setViewportSize({ width: 1280, height: 820 });
+    await page.goto(`/#/clusters/${id}/overview`);
+    await expect(page.getByText('Cluster unreachable')).toBeVisible({ timeout: 20_000 });
+    const reason = (await page.locator('.error-box .error-text').textContent())!.trim();
+    expect(reason.length).toBeGreaterThan(0);
+    const serversValue = page.locator('.facts dd').first();
+    await expect(serversValue).toHaveAttribute('title', servers);
+    expect(await fits('.facts dd', '.section')).toEqual({ cut: true, inside: true });
+    expect(await fits('.page-header .name', '.page-header')).toEqual({ cut: true, inside: true });
+    await page.getByRole('tab', { name: 'Configuration' }).click();
+    await expect(page.locator('.danger-text')).toHaveText(reason);
+  } finally {
+    await request.delete(`${AGENT_ORIGIN}/api/v1/clusters/${id}`);
+  }
 });
