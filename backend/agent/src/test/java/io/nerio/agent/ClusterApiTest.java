@@ -203,6 +203,8 @@ class ClusterApiTest {
     cases.add(Arguments.of("missing client certificate", (Supplier<ObjectNode>) () ->
         LocalKafka.mutualTls().putNull("sslKeystoreLocation").putNull("sslKeystorePassword").putNull("sslKeyPassword"),
         "", 12_000L));
+    cases.add(Arguments.of("unknown host", (Supplier<ObjectNode>) () ->
+        Api.clusterRequest("Nowhere", "broker.nerio.invalid:9092", "PLAINTEXT"), "host names do not resolve", 9_000L));
     cases.add(Arguments.of("missing trust store file", (Supplier<ObjectNode>) () ->
         LocalKafka.mutualTls().put("sslTruststoreLocation", "/nonexistent/trust.p12"), "does not exist", 3_000L));
     return cases;

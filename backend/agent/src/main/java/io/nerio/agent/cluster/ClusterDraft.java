@@ -29,7 +29,7 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
       throw ApiException.badRequest("Enter a name for the cluster.");
     }
     if (name.length() > MAX_NAME) {
-      throw ApiException.badRequest("The name can have at most " + MAX_NAME + " characters.");
+      throw ApiException.badRequest("The cluster name can have at most " + MAX_NAME + " characters; shorten it.");
     }
     return build(name, request, saved == null ? null : saved.connection());
   }

@@ -154,12 +154,14 @@ public final class ClusterService {
   }
 
   private static ApiException notFound(String id) {
-    return ApiException.notFound("There is no cluster connection with the id “" + id + "”.");
+    return ApiException.notFound("There is no cluster connection with the id “" + id + "”; it may have been deleted."
+        + " Choose the cluster again from the cluster list.");
   }
 
   private static ApiException saveFailed(IOException e) {
     log.error("could not write the cluster store", e);
-    return new ApiException(500, "Could not save the cluster connections: " + e.getMessage() + ".", "Store not written", e);
+    return new ApiException(500, "Could not save the cluster connections (" + e.getMessage() + "). Check that the"
+        + " disk has free space and that the agent's data folder is writable.", "Store not written", e);
   }
 
   private static boolean matches(StoredCluster cluster, String needle) {

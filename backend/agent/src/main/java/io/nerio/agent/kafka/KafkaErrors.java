@@ -47,6 +47,11 @@ public final class KafkaErrors {
     return t instanceof KafkaException && t.getMessage() != null && t.getMessage().startsWith("Failed to load SSL");
   }
 
+  /** Kafka's wording when not one bootstrap server's host name resolves. */
+  private static boolean noResolvableServer(Throwable t) {
+    return t instanceof ConfigException && t.getMessage() != null && t.getMessage().startsWith("No resolvable bootstrap urls");
+  }
+
   private static final List<Row> ROWS = List.of(
       new Row(KafkaErrors::storeNotLoaded, 502, "Invalid settings", (s, d, t) ->
           "A key or trust store of " + s + " could not be opened (" + d + "). Check the file and its password."),
@@ -57,15 +62,18 @@ public final class KafkaErrors {
       new Row(SaslAuthenticationException.class, 502, "Authentication failed", (s, d, t) ->
           capital(s) + " rejected the login: " + d + ". Check the user name and password."),
       new Row(AuthenticationException.class, 502, "Authentication failed", (s, d, t) ->
-          "Could not authenticate with " + s + ": " + d + "."),
+          "Could not authenticate with " + s + ": " + d + ". Check the security protocol, the mechanism and the credentials."),
       new Row(AuthorizationException.class, 403, "Not authorized", (s, d, t) ->
-          "The user is not allowed to do this on " + s + ": " + d + "."),
+          "The user is not allowed to do this on " + s + ": " + d + ". Ask the cluster's administrators for the permission."),
       new Row(UnsupportedVersionException.class, 502, "Not supported", (s, d, t) ->
           capital(s) + " does not support this request: " + d + "."),
       new Row(LoginException.class, 502, "Login failed", (s, d, t) ->
           "Could not get a login token for " + s + ": " + d + ". Check the token endpoint, client ID and secret."),
+      new Row(KafkaErrors::noResolvableServer, 502, "Unknown host", (s, d, t) ->
+          "None of the bootstrap servers of " + s + " could be found: their host names do not resolve. Check the host"
+              + " names, and the network or VPN connection."),
       new Row(ConfigException.class, 502, "Invalid settings", (s, d, t) ->
-          "The connection settings of " + s + " are not usable: " + d + "."));
+          "The connection settings of " + s + " are not usable: " + d + ". Edit the connection to correct them."));
 
   private static final Pattern WRAPPER_PREFIX = Pattern.compile("^(?:[a-zA-Z_$][\\w$]*\\.)+\\w*(?:Exception|Error): (?:(?:[a-zA-Z_$][\\w$]*\\.)+\\w*(?:Exception|Error): )*");
 
