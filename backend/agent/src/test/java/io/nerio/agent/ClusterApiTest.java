@@ -2,7 +2,6 @@ package io.nerio.agent;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
-import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.fasterxml.jackson.databind.JsonNode;
@@ -202,7 +201,7 @@ class ClusterApiTest {
             .putNull("sslTruststoreLocation").putNull("sslTruststorePassword"), "TLS connection", 5_000L));
     cases.add(Arguments.of("missing client certificate", (Supplier<ObjectNode>) () ->
         LocalKafka.mutualTls().putNull("sslKeystoreLocation").putNull("sslKeystorePassword").putNull("sslKeyPassword"),
-        "", 12_000L));
+        "“Mutual TLS”", 12_000L));
     cases.add(Arguments.of("unknown host", (Supplier<ObjectNode>) () ->
         Api.clusterRequest("Nowhere", "broker.nerio.invalid:9092", "PLAINTEXT"), "host names do not resolve", 9_000L));
     cases.add(Arguments.of("missing trust store file", (Supplier<ObjectNode>) () ->
@@ -245,7 +244,7 @@ class ClusterApiTest {
     Api.Reply denied = api.get("/api/v1/clusters/" + refused + "/overview");
     assertEquals(502, denied.status(), denied.body());
     assertEquals("Authentication failed", denied.json().get("error").asText());
-    assertNotNull(denied.json().get("message").asText());
+    assertTrue(denied.json().get("message").asText().startsWith("“SASL PLAIN” rejected the login"), denied.body());
 
     api.delete("/api/v1/clusters/" + gone);
     api.delete("/api/v1/clusters/" + refused);
