@@ -45,7 +45,7 @@ test('adds, tests, inspects, edits and deletes a cluster against the real agent 
   await expect(brokers.locator('tbody tr td').nth(1)).toHaveText(host);
   await expect(brokers.locator('tbody tr td').nth(2)).toHaveText(port);
   await expect(page.getByText('Cluster added on')).toBeVisible();
-  await expect(page.locator('.facts')).toContainText(/\w{3} \d{1,2}, \d{4}, \d{1,2}:\d{2}:\d{2}\s(AM|PM)/);
+  await expect(page.locator('.facts')).toContainText(/\w{3} \d{1,2}, \d{4}, \d{1,2}:\d{2}:\d{2}\u202f(AM|PM)/);
 
   await page.getByRole('tab', { name: 'Configuration' }).click();
   const configs = page.getByRole('table', { name: 'Configuration' }).locator('tbody tr');

@@ -7,7 +7,8 @@ export function formatNumber(value: number | null | undefined): string {
 }
 
 /**
- * The en-US medium date and time, e.g. "Jan 5, 2026, 3:04:05 PM", in the local time zone.
+ * The en-US medium date and time, e.g. "Jan 5, 2026, 3:04:05 PM" with a narrow no-break space before PM,
+ * in the local time zone.
  * Accepts ISO-8601 text or epoch milliseconds; anything unreadable is shown as given.
  */
 export function formatDateTime(value: string | number | null | undefined): string {
@@ -15,5 +16,11 @@ export function formatDateTime(value: string | number | null | undefined): strin
     return '—';
   }
   const date = new Date(value);
-  return Number.isNaN(date.getTime()) ? String(value) : DATE_TIME.format(date);
+  if (Number.isNaN(date.getTime())) {
+    return String(value);
+  }
+  // Engines differ in the space before AM/PM (Chromium a plain space, WebKit U+202F): always the narrow one.
+  return DATE_TIME.formatToParts(date)
+    .map((part, i, parts) => (part.type === 'literal' && parts[i + 1]?.type === 'dayPeriod' ? '\u202f' : part.value))
+    .join('');
 }
