@@ -62,6 +62,7 @@ class ClusterApiTest {
     cases.add(Arguments.of("SASL_SSL SCRAM_SHA_512", (Supplier<ObjectNode>) () ->
         LocalKafka.sasl("NERIO_KAFKA_SASL_SSL_BOOTSTRAP", "SASL_SSL", "SCRAM_SHA_512")));
     cases.add(Arguments.of("SSL with client certificate", (Supplier<ObjectNode>) LocalKafka::mutualTls));
+    cases.add(Arguments.of("SSL with PEM files", (Supplier<ObjectNode>) () -> LocalKafka.pemTls(LocalKafka.PEM_KEY_PASSWORD)));
     return cases;
   }
 
@@ -204,6 +205,8 @@ class ClusterApiTest {
         "“Mutual TLS”", 12_000L));
     cases.add(Arguments.of("unknown host", (Supplier<ObjectNode>) () ->
         Api.clusterRequest("Nowhere", "broker.nerio.invalid:9092", "PLAINTEXT"), "host names do not resolve", 9_000L));
+    cases.add(Arguments.of("wrong PEM key password", (Supplier<ObjectNode>) () -> LocalKafka.pemTls("wrong"),
+        "could not be opened", 3_000L));
     cases.add(Arguments.of("missing trust store file", (Supplier<ObjectNode>) () ->
         LocalKafka.mutualTls().put("sslTruststoreLocation", "/nonexistent/trust.p12"), "does not exist", 3_000L));
     return cases;

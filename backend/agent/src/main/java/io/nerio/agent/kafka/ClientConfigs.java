@@ -17,6 +17,8 @@ public final class ClientConfigs {
   static final String OAUTH_LOGIN_HANDLER =
       "org.apache.kafka.common.security.oauthbearer.OAuthBearerLoginCallbackHandler";
 
+  private static final String PEM = "PEM";
+
   private ClientConfigs() {}
 
   /**
@@ -63,21 +65,28 @@ public final class ClientConfigs {
       }
     }
     if (s.securityProtocol().usesSsl()) {
+      // PEM files have no store password, and Kafka refuses one for them: a PEM trust store is read without
+      // one, and for a PEM key store the password given protects the private key inside it.
       if (s.sslTruststoreLocation() != null) {
+        String type = storeType(s.sslTruststoreLocation());
         props.put(SslConfigs.SSL_TRUSTSTORE_LOCATION_CONFIG, s.sslTruststoreLocation());
-        props.put(SslConfigs.SSL_TRUSTSTORE_TYPE_CONFIG, storeType(s.sslTruststoreLocation()));
-        if (s.sslTruststorePassword() != null) {
+        props.put(SslConfigs.SSL_TRUSTSTORE_TYPE_CONFIG, type);
+        if (s.sslTruststorePassword() != null && !type.equals(PEM)) {
           props.put(SslConfigs.SSL_TRUSTSTORE_PASSWORD_CONFIG, s.sslTruststorePassword());
         }
       }
       if (s.sslKeystoreLocation() != null) {
+        String type = storeType(s.sslKeystoreLocation());
         props.put(SslConfigs.SSL_KEYSTORE_LOCATION_CONFIG, s.sslKeystoreLocation());
-        props.put(SslConfigs.SSL_KEYSTORE_TYPE_CONFIG, storeType(s.sslKeystoreLocation()));
-        if (s.sslKeystorePassword() != null) {
+        props.put(SslConfigs.SSL_KEYSTORE_TYPE_CONFIG, type);
+        String keyPassword = s.sslKeyPassword();
+        if (type.equals(PEM)) {
+          keyPassword = keyPassword != null ? keyPassword : s.sslKeystorePassword();
+        } else if (s.sslKeystorePassword() != null) {
           props.put(SslConfigs.SSL_KEYSTORE_PASSWORD_CONFIG, s.sslKeystorePassword());
         }
-        if (s.sslKeyPassword() != null) {
-          props.put(SslConfigs.SSL_KEY_PASSWORD_CONFIG, s.sslKeyPassword());
+        if (keyPassword != null) {
+          props.put(SslConfigs.SSL_KEY_PASSWORD_CONFIG, keyPassword);
         }
       }
     }
@@ -102,7 +111,7 @@ public final class ClientConfigs {
       return "PKCS12";
     }
     if (name.endsWith(".pem") || name.endsWith(".crt")) {
-      return "PEM";
+      return PEM;
     }
     return "JKS";
   }

@@ -44,7 +44,8 @@ public final class KafkaErrors {
 
   /** Kafka's own wording when a key or trust store file cannot be opened (wrong password, wrong format). */
   private static boolean storeNotLoaded(Throwable t) {
-    return t instanceof KafkaException && t.getMessage() != null && t.getMessage().startsWith("Failed to load SSL");
+    return t instanceof KafkaException && t.getMessage() != null
+        && (t.getMessage().startsWith("Failed to load SSL") || t.getMessage().startsWith("Failed to load PEM SSL"));
   }
 
   /** Kafka's wording when not one bootstrap server's host name resolves. */
