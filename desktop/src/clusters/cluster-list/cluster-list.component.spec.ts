@@ -1,7 +1,10 @@
 import { provideHttpClient } from '@angular/common/http';
 import { HttpTestingController, TestRequest, provideHttpClientTesting } from '@angular/common/http/testing';
 import { TestBed } from '@angular/core/testing';
-import { provideRouter } from '@angular/router';
+import { Router, provideRouter } from '@angular/router';
+import { ConfirmService } from '../../shared/confirm/confirm.service';
+import { ToastService } from '../../shared/toast/toast.service';
+import { ClusterStore } from '../cluster.store';
 import { cluster } from '../testing/cluster.fixture';
 import { ClusterListComponent } from './cluster-list.component';
 
@@ -9,11 +12,17 @@ const API = 'http://127.0.0.1:8090/api/v1/clusters';
 
 describe('ClusterListComponent', () => {
   let http: HttpTestingController;
+  let confirm: ReturnType<typeof vi.fn>;
+  let navigate: ReturnType<typeof vi.spyOn>;
 
   beforeEach(() => {
     vi.useFakeTimers();
-    TestBed.configureTestingModule({ providers: [provideHttpClient(), provideHttpClientTesting(), provideRouter([])] });
+    confirm = vi.fn();
+    TestBed.configureTestingModule({
+      providers: [provideHttpClient(), provideHttpClientTesting(), provideRouter([]), { provide: ConfirmService, useValue: { confirm } }],
+    });
     http = TestBed.inject(HttpTestingController);
+    navigate = vi.spyOn(TestBed.inject(Router), 'navigate').mockResolvedValue(true);
   });
 
   afterEach(() => {
@@ -82,6 +91,49 @@ describe('ClusterListComponent', () => {
     expect(spinning()).toEqual([false, false]);
     http.expectOne(`${API}/b/test-connection`).flush({ success: false, message: 'Timed out.', kafkaClusterId: '', brokerCount: 0, durationMs: 10 });
     await vi.advanceTimersByTimeAsync(0);
+    expect(TestBed.inject(ToastService).toasts().map((t) => [t.kind, t.title, t.detail])).toEqual([
+      ['success', 'Alpha: connected', '1 brokers · 1,234ms'],
+      ['error', 'Beta: connection failed', 'Timed out.'],
+    ]);
+    // The card's own buttons never open the card.
+    expect(navigate).not.toHaveBeenCalled();
     vi.restoreAllMocks();
+  });
+
+  it.each<[string, boolean, number | null, string[], string[]]>([
+    ['removes the card and says so after a confirmed delete', true, 204, ['b'], ['Cluster deleted: Alpha']],
+    // The reason comes from the interceptor's toast (not installed here); the view adds none of its own.
+    ['keeps the card when the delete fails', true, 500, ['a', 'b'], []],
+    ['sends nothing when the delete is not confirmed', false, null, ['a', 'b'], []],
+  ])('%s', async (_case, confirmed, status, left, shown) => {
+    confirm.mockResolvedValue(confirmed);
+    const { fixture } = await render();
+    (fixture.nativeElement.querySelector('.cluster-card [aria-label=Delete]') as HTMLButtonElement).click();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(confirm).toHaveBeenCalledWith({
+      title: 'Delete “Alpha”?',
+      message: 'This removes the connection from Nerio. The Kafka cluster itself is not affected.',
+      confirmLabel: 'Delete',
+      danger: true,
+    });
+    if (status !== null) {
+      const req = http.expectOne(`${API}/a`);
+      expect(req.request.method).toBe('DELETE');
+      req.flush(status === 204 ? null : { error: 'boom' }, { status, statusText: 'x' });
+      await vi.advanceTimersByTimeAsync(0);
+    }
+    fixture.detectChanges();
+    expect(TestBed.inject(ClusterStore).items().map((c) => c.id)).toEqual(left);
+    expect(fixture.nativeElement.querySelectorAll('.cluster-card').length).toBe(left.length);
+    expect(TestBed.inject(ToastService).toasts().map((t) => (t.detail && t.kind === 'success' ? `${t.title}: ${t.detail}` : t.title))).toEqual(shown);
+    expect(navigate).not.toHaveBeenCalled();
+  });
+
+  it('opens a card on click and on Enter', async () => {
+    const { fixture } = await render();
+    const card = fixture.nativeElement.querySelector('.cluster-card') as HTMLElement;
+    card.click();
+    card.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    expect(navigate.mock.calls).toEqual([[['/clusters', 'a', 'overview']], [['/clusters', 'a', 'overview']]]);
   });
 });
