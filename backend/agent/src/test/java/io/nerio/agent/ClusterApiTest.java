@@ -186,6 +186,23 @@ class ClusterApiTest {
     assertEquals(0, api.get("/api/v1/clusters").json().get("totalElements").asInt());
   }
 
+  @Test
+  void editKeepsTheStorePasswordsItSendsAsNull() throws Exception {
+    JsonNode created = create(LocalKafka.mutualTls());
+    String id = created.get("id").asText();
+    assertTrue(created.get("hasSslKeystore").asBoolean() && created.get("hasSslTruststorePassword").asBoolean()
+        && created.get("hasSslKeyPassword").asBoolean(), created.toString());
+
+    ObjectNode edit = LocalKafka.mutualTls().put("name", "Mutual TLS, renamed");
+    edit.putNull("sslTruststorePassword").putNull("sslKeystorePassword").putNull("sslKeyPassword");
+    Api.Reply updated = api.put("/api/v1/clusters/" + id, edit);
+    assertEquals(200, updated.status(), updated.body());
+    assertEquals("Mutual TLS, renamed", updated.json().get("name").asText());
+    assertTrue(updated.json().get("hasSslTruststorePassword").asBoolean() && updated.json().get("hasSslKeyPassword").asBoolean());
+    JsonNode test = api.post("/api/v1/clusters/" + id + "/test-connection", "{}").json();
+    assertTrue(test.get("success").asBoolean(), "the three kept passwords still open the stores: " + test);
+  }
+
   static List<Arguments> unusableClusters() throws Exception {
     int closedPort;
     try (ServerSocket socket = new ServerSocket(0)) {
