@@ -47,7 +47,15 @@ fi
 
 # Shell: incremental; the embedded console table is regenerated when the console build changed.
 build_log="$(mktemp)"
-trap 'rm -f "$build_log"' EXIT
+started_kafka=
+# Also runs when Ctrl+C ends the window (the shell and its agent get the interrupt themselves).
+cleanup() {
+  rm -f "$build_log"
+  if [ -n "$started_kafka" ]; then
+    scripts/kafka.sh stop >/dev/null 2>&1 || true
+  fi
+}
+trap cleanup EXIT
 if { [ -f desktop/shell/build/build.ninja ] || [ -f desktop/shell/build/Makefile ] ||
      cmake -S desktop/shell -B desktop/shell/build -G Ninja; } >"$build_log" 2>&1 &&
    cmake --build desktop/shell/build --target nerio >>"$build_log" 2>&1; then
@@ -59,7 +67,6 @@ else
 fi
 
 # Local Kafka as the agent's default cluster.
-started_kafka=
 if [ -x scripts/kafka.sh ]; then
   scripts/kafka.sh status >/dev/null 2>&1 || started_kafka=1
   scripts/kafka.sh start >/dev/null || { log "the local Kafka broker did not start"; exit 1; }
@@ -73,7 +80,4 @@ fi
 
 status=0
 desktop/shell/build/nerio "$@" || status=$?
-if [ -n "$started_kafka" ]; then
-  scripts/kafka.sh stop >/dev/null 2>&1 || true
-fi
 exit "$status"

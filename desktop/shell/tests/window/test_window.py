@@ -60,6 +60,46 @@ def process_exists(pid):
         return False
 
 
+def wait_for_exit(process, timeout):
+    try:
+        process.wait(timeout=timeout)
+        return True
+    except subprocess.TimeoutExpired:
+        return False
+
+
+def close_window_of(pid):
+    """Asks the shell's window to close, as a window manager does when the user clicks its close button."""
+    from Xlib import X, display, protocol
+
+    screen = display.Display()
+    try:
+        wm_protocols = screen.intern_atom("WM_PROTOCOLS")
+        wm_delete = screen.intern_atom("WM_DELETE_WINDOW")
+        wm_pid = screen.intern_atom("_NET_WM_PID")
+
+        def windows(parent):
+            for child in parent.query_tree().children:
+                yield child
+                yield from windows(child)
+
+        def main_window():
+            for window in windows(screen.screen().root):
+                owner = window.get_full_property(wm_pid, X.AnyPropertyType)
+                # GTK's hidden client-leader window carries the same properties; only the shown one counts.
+                if (owner and owner.value[0] == pid and window.get_attributes().map_state == X.IsViewable
+                        and wm_delete in (window.get_wm_protocols() or [])):
+                    return window
+            return None
+
+        window = wait_until(main_window, 10, message="the shell's window")
+        window.send_event(protocol.event.ClientMessage(window=window, client_type=wm_protocols,
+                                                       data=(32, [wm_delete, X.CurrentTime, 0, 0, 0])))
+        screen.flush()
+    finally:
+        screen.close()
+
+
 class ShellOptions(Options):
     """WebKitGTK options naming the shell as the browser, without the pre-W3C keys Selenium 4.8 adds."""
 
@@ -91,11 +131,18 @@ class Installation:
         self.log_path = self.root / "state" / "io.nerio.desktop" / "agent.log"
         self.output = self.root / "shell-output.log"
 
-    def launches(self):
-        path = self.agent_dir / "launches.jsonl"
+    def records(self, name):
+        path = self.agent_dir / name
         if not path.exists():
             return []
         return [json.loads(line) for line in path.read_text().splitlines() if line.strip()]
+
+    def launches(self):
+        return self.records("launches.jsonl")
+
+    def stdin_closed(self):
+        """The pids of the fake agents that saw their standard input end."""
+        return [record["pid"] for record in self.records("stdin-closed.jsonl")]
 
     def shell_output(self):
         return self.output.read_text(errors="replace") if self.output.exists() else ""
@@ -362,25 +409,58 @@ class ShellProcessTest(unittest.TestCase):
 
         return shell, streams, finish
 
-    def test_opens_the_embedded_start_page_and_stops_the_agent_on_a_quit_request(self):
-        installation = Installation(FIXTURE_SHELL, with_agent=True)
-        self.addCleanup(installation.cleanup)
+    def start_and_wait_for_the_page(self, installation):
         shell, streams, finish = self.start_shell(installation, installation.env)
         try:
             launch = wait_until(installation.launches, 20, message="the agent launch")[0]
             # The fixture's entry script logs to the page console, which the shell writes to standard error.
             wait_until(lambda: any("fixture console: main script ran" in line for line in streams["err"]), 20,
                        message="the start page's script")
+        except BaseException:
+            shell.kill()
+            finish()
+            raise
+        return shell, launch, finish
+
+    def test_opens_the_embedded_start_page_and_closing_the_window_stops_the_agent(self):
+        installation = Installation(FIXTURE_SHELL, with_agent=True)
+        self.addCleanup(installation.cleanup)
+        shell, launch, finish = self.start_and_wait_for_the_page(installation)
+        try:
+            # Without a window manager GTK now and then drops a close request that comes early; ask again,
+            # as a user would click again.
+            def closed():
+                if shell.poll() is not None:
+                    return True
+                close_window_of(shell.pid)
+                return wait_for_exit(shell, 2)
+
+            wait_until(closed, 20, step=0, message="the shell to exit after its window was closed")
         finally:
-            shell.send_signal(signal.SIGTERM)
-            out, err = finish()
+            try:
+                out, err = finish()
+            except subprocess.TimeoutExpired:
+                shell.kill()
+                raise
         self.assertEqual(shell.returncode, 0, err)
         self.assertIn(f"[agent] logging to {installation.log_path}\n", out)
         self.assertIn(f"[agent] started (pid {launch['pid']}) on port {launch['port']}\n", out)
         self.assertIn(f"[agent] stopping (pid {launch['pid']})\n", out)
         self.assertFalse(process_exists(launch["pid"]))
+        self.assertEqual(installation.stdin_closed(), [], "the agent is killed before its stdin closes")
         self.assertIn("nerio://localhost/index.html", err)  # the start page is the embedded index.html
         self.assertIn("Refused to execute a script", err)  # the fixture page's inline script
+
+    def test_a_shell_killed_from_outside_leaves_the_agent_to_see_its_stdin_close(self):
+        installation = Installation(FIXTURE_SHELL, with_agent=True)
+        self.addCleanup(installation.cleanup)
+        shell, launch, finish = self.start_and_wait_for_the_page(installation)
+        shell.send_signal(signal.SIGTERM)
+        out, _ = finish()
+        self.assertEqual(shell.returncode, -signal.SIGTERM)
+        self.assertNotIn("[agent] stopping", out)
+        wait_until(lambda: launch["pid"] in installation.stdin_closed(), 10, message="the agent's stdin to close")
+        self.assertTrue(process_exists(launch["pid"]), "the shell sent the agent no signal")
 
     def test_without_a_display_building_fails_with_the_fatal_text(self):
         installation = Installation(FIXTURE_SHELL, with_agent=True)

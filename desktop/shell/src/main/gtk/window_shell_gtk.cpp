@@ -1,6 +1,5 @@
 // The Linux window shell: GTK 3 and WebKitGTK 4.1. Every toolkit call of the shell lives in this file.
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -8,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -99,7 +97,6 @@ struct WindowShell::Impl {
   Owned<WebKitUserContentManager> content;
   Owned<WebKitWebView> view;
   GtkWidget* window = nullptr;  // owned by GTK's list of toplevels; cleared by its "destroy"
-  guint signal_sources[2] = {0, 0};
 
   explicit Impl(ShellDefinition& definition)
       : config(*definition.config),
@@ -108,9 +105,6 @@ struct WindowShell::Impl {
         setup(std::move(definition.setup)) {}
 
   ~Impl() {
-    for (guint& source : signal_sources) {
-      if (source != 0) g_source_remove(source);
-    }
     // No callback may reach this object once teardown has begun.
     if (content) g_signal_handlers_disconnect_by_data(content.get(), this);
     if (context) g_signal_handlers_disconnect_by_data(context.get(), this);
@@ -226,11 +220,9 @@ struct WindowShell::Impl {
   }
 
   int run(WindowShell& shell, const ExitHandler& on_exit) {
+    // Signals keep their default action: a shell killed from outside leaves the agent to end when its
+    // standard input closes.
     if (setup) setup(shell);
-    // A quit request from the session or the terminal ends the loop like closing the window.
-    signal_sources[0] = g_unix_signal_add(SIGTERM, on_quit_signal, this);
-    signal_sources[1] = g_unix_signal_add(SIGINT, on_quit_signal, this);
-
     if (!options.automation) webkit_web_view_load_uri(view.get(), start_page.c_str());
     if (config.window.visible) gtk_widget_show_all(window);
     if (config.window.focus) gtk_window_present(GTK_WINDOW(window));
@@ -312,11 +304,6 @@ struct WindowShell::Impl {
     auto& self = *static_cast<Impl*>(data);
     self.window = nullptr;
     if (gtk_main_level() > 0) gtk_main_quit();
-  }
-
-  static gboolean on_quit_signal(gpointer data) noexcept {
-    static_cast<Impl*>(data)->quit();
-    return G_SOURCE_CONTINUE;
   }
 
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) noexcept {
