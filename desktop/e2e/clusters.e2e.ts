@@ -169,3 +169,29 @@ test('long names and server lists stay inside their cards, and an unreachable cl
     await request.delete(`${AGENT_ORIGIN}/api/v1/clusters/${id}`);
   }
 });
+
+test('dialogs: focus moves in and back, the backdrop and Escape close without a result', async ({ page }) => {
+  await page.goto('/#/clusters');
+  const add = page.getByRole('button', { name: 'Add cluster' }).first();
+  const dialog = page.locator('app-cluster-form-dialog');
+  for (const close of ['backdrop', 'Escape'] as const) {
+    await add.focus();
+    await page.keyboard.press('Enter');
+    await expect(dialog).toBeVisible();
+    // The first focusable element of the dialog is its close button.
+    await expect(dialog.getByRole('button', { name: 'Close' })).toBeFocused();
+    const backdrop = page.locator('.cdk-overlay-backdrop');
+    await expect(backdrop).toHaveClass(/nerio-dialog-backdrop/);
+    expect(await backdrop.evaluate((el) => getComputedStyle(el).backgroundColor)).toBe('rgba(20, 19, 17, 0.5)');
+    await dialog.getByLabel('Name').fill('Not saved');
+    if (close === 'backdrop') {
+      await page.mouse.click(10, 400);
+    } else {
+      await page.keyboard.press('Escape');
+    }
+    await expect(dialog).toHaveCount(0);
+    await expect(add).toBeFocused();
+  }
+  await expect(page.getByText('Not saved')).toHaveCount(0);
+  await expect(page.locator('app-toast-container [role=status]')).toHaveCount(0);
+});
