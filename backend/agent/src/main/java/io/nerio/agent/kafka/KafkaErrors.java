@@ -2,7 +2,11 @@ package io.nerio.agent.kafka;
 
 import io.nerio.agent.http.ApiException;
 import java.time.Duration;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.IdentityHashMap;
 import java.util.List;
+import java.util.Set;
 import java.util.concurrent.CompletionException;
 import java.util.concurrent.ExecutionException;
 import java.util.function.Predicate;
@@ -82,24 +86,18 @@ public final class KafkaErrors {
 
   /** The problem for a failure of a Kafka call, or null when the failure is not Kafka's (a bug of ours). */
   public static Problem classify(Throwable failure, String subject, Duration timeout) {
-    Throwable root = unwrap(failure);
+    List<Throwable> chain = chain(failure);
     for (Row row : ROWS) {
-      for (Throwable t = root; t != null; t = t.getCause()) {
+      for (Throwable t : chain) {
         if (row.matches.test(t)) {
           String detail = storeNotLoaded(t) && t.getCause() != null ? detail(t) + ": " + detail(t.getCause()) : detail(t);
           return new Problem(row.status, row.sentence.of(subject, detail, timeout), row.reason);
         }
-        if (t.getCause() == t) {
-          break;
-        }
       }
     }
-    for (Throwable t = root; t != null; t = t.getCause()) {
+    for (Throwable t : chain) {
       if (t instanceof KafkaException) {
         return new Problem(502, "Kafka reported an error for " + subject + ": " + detail(deepest(t)) + ".", "Kafka error");
-      }
-      if (t.getCause() == t) {
-        break;
       }
     }
     return null;
@@ -127,16 +125,19 @@ public final class KafkaErrors {
 
   /** Failures after which a cached client is better thrown away than reused. */
   public static boolean spoilsClient(Throwable failure) {
-    for (Throwable t = unwrap(failure); t != null; t = t.getCause()) {
-      if (t instanceof TimeoutException || t instanceof java.util.concurrent.TimeoutException
-          || t instanceof AuthenticationException || t instanceof LoginException) {
-        return true;
-      }
-      if (t.getCause() == t) {
-        break;
-      }
+    return chain(failure).stream().anyMatch(t -> t instanceof TimeoutException
+        || t instanceof java.util.concurrent.TimeoutException || t instanceof AuthenticationException
+        || t instanceof LoginException);
+  }
+
+  /** The failure and its causes, outermost first, without the executor's wrappers; safe against cause cycles. */
+  private static List<Throwable> chain(Throwable failure) {
+    List<Throwable> chain = new ArrayList<>();
+    Set<Throwable> seen = Collections.newSetFromMap(new IdentityHashMap<>());
+    for (Throwable t = unwrap(failure); t != null && seen.add(t); t = t.getCause()) {
+      chain.add(t);
     }
-    return false;
+    return chain;
   }
 
   private static String noAnswer(String subject, String detail, Duration timeout) {
@@ -144,7 +145,7 @@ public final class KafkaErrors {
         + " servers and the security protocol, and that the brokers are running.";
   }
 
-  static Throwable unwrap(Throwable failure) {
+  private static Throwable unwrap(Throwable failure) {
     Throwable t = failure;
     while ((t instanceof ExecutionException || t instanceof CompletionException) && t.getCause() != null) {
       t = t.getCause();
@@ -152,10 +153,15 @@ public final class KafkaErrors {
     return t;
   }
 
+  /** The innermost cause reached through causes that all have a message. */
   private static Throwable deepest(Throwable t) {
+    List<Throwable> chain = chain(t);
     Throwable deepest = t;
-    while (deepest.getCause() != null && deepest.getCause() != deepest && deepest.getCause().getMessage() != null) {
-      deepest = deepest.getCause();
+    for (Throwable cause : chain.subList(1, chain.size())) {
+      if (cause.getMessage() == null) {
+        break;
+      }
+      deepest = cause;
     }
     return deepest;
   }
