@@ -1,9 +1,10 @@
-import { DIALOG_DATA, DialogRef } from '@angular/cdk/dialog';
+import { DIALOG_DATA, Dialog, DialogRef } from '@angular/cdk/dialog';
 import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
 import { NonNullableFormBuilder, ReactiveFormsModule, Validators } from '@angular/forms';
-import { firstValueFrom } from 'rxjs';
+import { Observable, firstValueFrom } from 'rxjs';
 import { errorMessage } from '../../app/agent/error-body';
+import { DIALOG_BACKDROP_CLASS } from '../../shared/confirm/confirm.service';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { NumberPipe } from '../../shared/format/format.pipes';
@@ -27,6 +28,11 @@ export const MECHANISM_LABELS: Record<string, string> = {
 };
 export const SWATCHES = ['#23408e', '#5a7fd6', '#c9782a', '#a4362b', '#7a5fa8', '#2f7d4f'] as const;
 export const NAME_MAX = 150;
+
+/** Opens the form as every console dialog opens; emits the saved cluster, or undefined when cancelled. */
+export function openClusterForm(dialog: Dialog, data: ClusterFormData): Observable<Cluster | undefined> {
+  return dialog.open<Cluster, ClusterFormData>(ClusterFormDialogComponent, { data, backdropClass: DIALOG_BACKDROP_CLASS }).closed;
+}
 
 @Component({
   selector: 'app-cluster-form-dialog',

@@ -4,12 +4,12 @@ import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
 import { FormControl, ReactiveFormsModule } from '@angular/forms';
 import { Router } from '@angular/router';
 import { debounceTime, distinctUntilChanged, firstValueFrom } from 'rxjs';
-import { ConfirmService, DIALOG_BACKDROP_CLASS } from '../../shared/confirm/confirm.service';
+import { ConfirmService } from '../../shared/confirm/confirm.service';
 import { EmptyStateComponent } from '../../shared/empty-state/empty-state.component';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
-import { ClusterFormData, ClusterFormDialogComponent } from '../cluster-form-dialog/cluster-form-dialog.component';
+import { ClusterFormData, openClusterForm } from '../cluster-form-dialog/cluster-form-dialog.component';
 import { Cluster } from '../cluster.model';
 import { ClusterService } from '../cluster.service';
 import { testSummary } from '../test-summary';
@@ -91,11 +91,7 @@ export class ClusterListComponent implements OnInit {
   }
 
   private openForm(data: ClusterFormData): void {
-    const ref = this.dialog.open<Cluster, ClusterFormData>(ClusterFormDialogComponent, {
-      data,
-      backdropClass: DIALOG_BACKDROP_CLASS,
-    });
-    ref.closed.subscribe((saved) => {
+    openClusterForm(this.dialog, data).subscribe((saved) => {
       if (saved) {
         this.store.upsertLocal(saved);
       }

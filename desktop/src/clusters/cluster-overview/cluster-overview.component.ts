@@ -5,12 +5,11 @@ import { FormControl, ReactiveFormsModule } from '@angular/forms';
 import { RouterLink } from '@angular/router';
 import { Subscription, firstValueFrom } from 'rxjs';
 import { errorMessage } from '../../app/agent/error-body';
-import { DIALOG_BACKDROP_CLASS } from '../../shared/confirm/confirm.service';
 import { DateTimePipe, NumberPipe } from '../../shared/format/format.pipes';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
-import { ClusterFormData, ClusterFormDialogComponent } from '../cluster-form-dialog/cluster-form-dialog.component';
+import { openClusterForm } from '../cluster-form-dialog/cluster-form-dialog.component';
 import { Cluster, ClusterOverview } from '../cluster.model';
 import { ClusterService } from '../cluster.service';
 import { testSummary } from '../test-summary';
@@ -90,11 +89,7 @@ export class ClusterOverviewComponent {
     if (!cluster) {
       return;
     }
-    const ref = this.dialog.open<Cluster, ClusterFormData>(ClusterFormDialogComponent, {
-      data: { cluster },
-      backdropClass: DIALOG_BACKDROP_CLASS,
-    });
-    ref.closed.subscribe((saved) => {
+    openClusterForm(this.dialog, { cluster }).subscribe((saved) => {
       if (saved) {
         this.cluster.set(saved);
         this.refresh();
