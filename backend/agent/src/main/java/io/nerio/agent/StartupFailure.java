@@ -29,10 +29,6 @@ public final class StartupFailure extends RuntimeException {
     return exitCode;
   }
 
-  public String word() {
-    return word;
-  }
-
   /** The line the shell looks for in the agent's output. */
   public String fatalLine() {
     return "NERIO_AGENT_FATAL " + word + " " + getMessage().replace('\n', ' ').replace('\r', ' ');

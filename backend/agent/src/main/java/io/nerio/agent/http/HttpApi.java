@@ -34,12 +34,10 @@ public final class HttpApi {
   private static final String ALLOWED_HEADERS = "Content-Type, Accept, Cache-Control, Pragma, Last-Event-ID";
 
   private final HttpServer server;
-  private final ThreadPoolExecutor workers;
   private final int port;
 
-  private HttpApi(HttpServer server, ThreadPoolExecutor workers) {
+  private HttpApi(HttpServer server) {
     this.server = server;
-    this.workers = workers;
     this.port = server.getAddress().getPort();
   }
 
@@ -51,7 +49,7 @@ public final class HttpApi {
         new LinkedBlockingQueue<>(), new DaemonThreads("http-"));
     workers.allowCoreThreadTimeOut(true);
     server.setExecutor(workers);
-    HttpApi api = new HttpApi(server, workers);
+    HttpApi api = new HttpApi(server);
     Dispatcher dispatcher = new Dispatcher(router, json, policy, errors, api.port);
     server.createContext("/", dispatcher::handle);
     return api;
@@ -63,11 +61,6 @@ public final class HttpApi {
 
   public int port() {
     return port;
-  }
-
-  public void stop() {
-    server.stop(0);
-    workers.shutdownNow();
   }
 
   static ApiException tooLarge(int limit) {
