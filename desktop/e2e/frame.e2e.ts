@@ -21,6 +21,8 @@ test('frame: routes, breadcrumb, sidebar and agent indicator', async ({ page }) 
   // Inside a cluster the sidebar offers its views; Brokers is not clickable.
   await page.goto('/#/clusters/abc/overview');
   await expect(page.getByText('Active cluster')).toBeVisible();
+  // Shown exactly as written, not transformed by the stylesheet.
+  expect(await page.getByText('Active cluster').evaluate((el) => (el as HTMLElement).innerText)).toBe('Active cluster');
   await expect(page.getByRole('link', { name: 'Overview' })).toHaveClass(/nav-active/);
   await expect(page.getByRole('link', { name: 'Topics' })).toHaveAttribute('href', '#/clusters/abc/topics');
   const brokers = page.locator('.nav-disabled');
