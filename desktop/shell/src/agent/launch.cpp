@@ -52,10 +52,6 @@ std::optional<std::filesystem::path> resolve_jar_path(const std::optional<std::f
   return developer;
 }
 
-std::optional<std::filesystem::path> resolve_jar_path(const std::optional<std::filesystem::path>& resource_dir) {
-  return resolve_jar_path(resource_dir, build_source_directory());
-}
-
 AgentCommand agent_command(const std::filesystem::path& java_path, const std::filesystem::path& jar_path,
                            std::uint16_t port, long parent_pid) {
   return AgentCommand{

@@ -23,7 +23,6 @@ std::filesystem::path resolve_java_path(const std::optional<std::filesystem::pat
 
 // The installed "{resources}/agent/nerio-agent.jar" if it exists, else the canonical developer copy
 // "{source dir}/../../backend/agent/build/libs/nerio-agent.jar" if it exists, else absent.
-std::optional<std::filesystem::path> resolve_jar_path(const std::optional<std::filesystem::path>& resource_dir);
 std::optional<std::filesystem::path> resolve_jar_path(const std::optional<std::filesystem::path>& resource_dir,
                                                       const std::filesystem::path& source_dir);
 

@@ -6,8 +6,6 @@
 
 namespace nerio::agent {
 
-inline constexpr const char* kLoopbackHost = "127.0.0.1";
-
 // True when a listening socket (address reuse on) could be bound to 127.0.0.1:port and closed again.
 bool port_is_free(std::uint16_t port) noexcept;
 

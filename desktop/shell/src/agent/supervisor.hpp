@@ -54,10 +54,6 @@ class AgentSupervisor : public std::enable_shared_from_this<AgentSupervisor> {
   void restart();
   AgentStatus snapshot() const;
 
-  const std::filesystem::path& java_path() const noexcept { return java_path_; }
-  const std::optional<std::filesystem::path>& jar_path() const noexcept { return jar_path_; }
-  const std::optional<std::filesystem::path>& log_path() const noexcept { return log_path_; }
-
  private:
   struct Shared {
     std::optional<std::string> last_error;

@@ -35,7 +35,6 @@ class AssetServer {
 
   // Nothing when the row fails to decompress: that one request fails.
   std::optional<AssetResponse> serve(std::string_view path) const;
-  const std::string& policy() const noexcept { return policy_; }
 
  private:
   AssetTable table_;
