@@ -16,23 +16,6 @@ namespace {
 
 constexpr std::uint64_t kTailWindow = 65536;
 
-void emit(const LineSink& sink, Stream stream, std::string_view line) {
-  if (sink) {
-    sink(stream, line);
-  } else {
-    write_line(stream, line);
-  }
-}
-
-void write_all(int fd, std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> xdg_log_folder(const char* xdg_state_home, const char* home,
@@ -56,7 +39,7 @@ std::optional<std::filesystem::path> setup_log(const std::optional<std::filesyst
   if (std::filesystem::exists(log_path, error)) {
     std::filesystem::rename(log_path, *folder / "agent.log.1", error);  // on failure the old log keeps growing
   }
-  emit(sink, Stream::out, "[agent] logging to " + display_path(log_path));
+  write_line(sink, Stream::out, "[agent] logging to " + display_path(log_path));
   return log_path;
 }
 

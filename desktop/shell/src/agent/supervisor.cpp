@@ -64,13 +64,7 @@ AgentSupervisor::AgentSupervisor(Passkey, std::filesystem::path java_path,
       log_path_(std::move(log_path)),
       options_(std::move(options)) {}
 
-void AgentSupervisor::emit(Stream stream, std::string_view line) const {
-  if (options_.sink) {
-    options_.sink(stream, line);
-  } else {
-    write_line(stream, line);
-  }
-}
+void AgentSupervisor::emit(Stream stream, std::string_view line) const { write_line(options_.sink, stream, line); }
 
 void AgentSupervisor::spawn_supervisor(std::uint64_t generation) {
   try {
