@@ -324,6 +324,43 @@ TEST_F(SupervisorTest, ExitCode11WaitsWithoutCountingThenFailsAfterTheSpell) {
   }
 }
 
+TEST_F(SupervisorTest, OnlyACountedRestartEndsAWaitingSpell) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> plan;
+    AgentState final_state;
+  };
+  // The spell lasts 600 ms; the launch that sleeps 700 ms exits after it is over unless it began afresh.
+  const std::vector<Case> cases = {
+      {"a counted restart in between", {"exit 11", "exit 1", "sleep 700; exit 11", "listen; forever"}, AgentState::ready},
+      {"a ready agent in between", {"exit 11", "listen; sleep 700; exit 11", "listen; forever"}, AgentState::failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir case_dir;
+    LineRecorder lines;
+    auto case_options = fast_options(lines, free_port());
+    case_options.waiting_spell_limit = 600ms;
+    const auto case_plan = write_plan(case_dir.path(), c.plan);
+    SupervisorHandle supervisor(AgentSupervisor::create(fake_agent(), case_plan, std::nullopt, case_options));
+    supervisor->spawn_supervisor(0);
+
+    ASSERT_TRUE(wait_until([&] {
+      const auto state = supervisor->snapshot().state;
+      return state == AgentState::failed || launches_of(case_plan).size() == c.plan.size();
+    }));
+    ASSERT_TRUE(wait_until([&] { return supervisor->snapshot().state == c.final_state; }))
+        << ::testing::PrintToString(lines.texts());
+    if (c.final_state == AgentState::failed) {
+      EXPECT_EQ(supervisor->snapshot().error, "The agent exited with code 11.");
+      EXPECT_EQ(launches_of(case_plan).size(), c.plan.size() - 1);
+    } else {
+      EXPECT_EQ(lines.count("[agent] Nerio's agent"), 0u);
+      EXPECT_EQ(lines.count("[agent] The agent"), 0u);
+    }
+  }
+}
+
 TEST_F(SupervisorTest, ExitCode12FailsAtOnceWithTheMessageOfThisLaunchOnly) {
   struct Case {
     const char* name;
