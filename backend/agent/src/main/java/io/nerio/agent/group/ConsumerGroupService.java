@@ -8,11 +8,11 @@ import io.nerio.agent.group.OffsetReset.Plan;
 import io.nerio.agent.group.OffsetReset.Strategy;
 import io.nerio.agent.group.ResetOffsetsResult.OffsetChange;
 import io.nerio.agent.group.TopicConsumerGroups.TopicConsumerGroup;
-import io.nerio.agent.http.ApiException;
-import io.nerio.agent.http.Page;
-import io.nerio.agent.http.PageRequest;
+import io.nerio.agent.core.Problem;
+import io.nerio.agent.core.Page;
+import io.nerio.agent.core.PageRequest;
 import io.nerio.agent.kafka.ClusterAccess;
-import io.nerio.agent.kafka.Deadline;
+import io.nerio.agent.core.Deadline;
 import io.nerio.agent.kafka.OffsetRequests;
 import java.time.Duration;
 import java.util.ArrayList;
@@ -108,7 +108,7 @@ public final class ConsumerGroupService {
       try {
         deadline.await(admin.deleteConsumerGroups(List.of(groupId), deadline.limit(new DeleteConsumerGroupsOptions())).all());
       } catch (GroupNotEmptyException e) {
-        throw new ApiException(409, "“" + groupId + "” still has active consumers. Stop its consumers first, then delete"
+        throw new Problem(409, "“" + groupId + "” still has active consumers. Stop its consumers first, then delete"
             + " the group.", "Group has members", e);
       } catch (GroupIdNotFoundException e) {
         throw groupNotFound(groupId, e);
@@ -119,20 +119,20 @@ public final class ConsumerGroupService {
 
   public void deleteOffsets(String clusterId, String groupId, String topic) {
     if (topic == null || topic.isBlank()) {
-      throw ApiException.badRequest("Name the topic whose offsets to delete in the query parameter “topic”.");
+      throw Problem.badRequest("Name the topic whose offsets to delete in the query parameter “topic”.");
     }
     withAdmin(clusterId, (admin, deadline) -> {
       Set<TopicPartition> partitions = committed(committedAsync(admin, List.of(groupId), null, deadline), groupId, deadline)
           .keySet().stream().filter(tp -> tp.topic().equals(topic)).collect(Collectors.toSet());
       if (partitions.isEmpty()) {
-        throw ApiException.notFound("“" + groupId + "” has no committed offsets on “" + topic + "”; there is nothing to"
+        throw Problem.notFound("“" + groupId + "” has no committed offsets on “" + topic + "”; there is nothing to"
             + " delete.");
       }
       try {
         deadline.await(admin.deleteConsumerGroupOffsets(groupId, partitions,
             deadline.limit(new DeleteConsumerGroupOffsetsOptions())).all());
       } catch (GroupSubscribedToTopicException | GroupNotEmptyException e) {
-        throw new ApiException(409, "“" + groupId + "” is still consuming “" + topic + "”. Stop its consumers first, then"
+        throw new Problem(409, "“" + groupId + "” is still consuming “" + topic + "”. Stop its consumers first, then"
             + " delete its offsets on the topic.", "Group has members", e);
       } catch (GroupIdNotFoundException e) {
         throw groupNotFound(groupId, e);
@@ -308,7 +308,7 @@ public final class ConsumerGroupService {
       scope.addAll(topicPartitions);
     } else {
       if (plan.partition() >= topicPartitions.size()) {
-        throw ApiException.badRequest("“" + plan.topic() + "” has no partition " + plan.partition() + "; its partitions are"
+        throw Problem.badRequest("“" + plan.topic() + "” has no partition " + plan.partition() + "; its partitions are"
             + " 0 to " + (topicPartitions.size() - 1) + ".");
       }
       scope.add(new TopicPartition(plan.topic(), plan.partition()));
@@ -411,7 +411,7 @@ public final class ConsumerGroupService {
       description = deadline.await(admin.describeTopics(List.of(topic), deadline.limit(new DescribeTopicsOptions()))
           .topicNameValues().get(topic));
     } catch (UnknownTopicOrPartitionException e) {
-      throw new ApiException(404, "There is no topic “" + topic + "” on this cluster; it may have been deleted.",
+      throw new Problem(404, "There is no topic “" + topic + "” on this cluster; it may have been deleted.",
           "Topic not found", e);
     }
     return description.partitions().stream().map(p -> new TopicPartition(topic, p.partition())).toList();
@@ -476,14 +476,14 @@ public final class ConsumerGroupService {
     return description == null ? GroupState.DEAD.name() : GroupState.UNKNOWN.name();
   }
 
-  private static ApiException groupNotFound(String groupId, Throwable cause) {
-    return new ApiException(404, "There is no consumer group “" + groupId + "” on this cluster; it may have been deleted.",
+  private static Problem groupNotFound(String groupId, Throwable cause) {
+    return new Problem(404, "There is no consumer group “" + groupId + "” on this cluster; it may have been deleted.",
         "Group not found", cause);
   }
 
-  private static ApiException activeMembers(String groupId, int members, Throwable cause) {
+  private static Problem activeMembers(String groupId, int members, Throwable cause) {
     String who = members == 1 ? "an active consumer" : members > 1 ? members + " active consumers" : "active consumers";
-    return new ApiException(409, "“" + groupId + "” has " + who + ", and Kafka moves the offsets of a group only while"
+    return new Problem(409, "“" + groupId + "” has " + who + ", and Kafka moves the offsets of a group only while"
         + " none is connected. Stop its consumers, then apply the reset; a preview works meanwhile.", "Group has members",
         cause);
   }

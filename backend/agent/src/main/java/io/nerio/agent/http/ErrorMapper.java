@@ -1,5 +1,7 @@
 package io.nerio.agent.http;
 
+import io.nerio.agent.core.Problem;
+
 import com.fasterxml.jackson.core.JacksonException;
 import com.fasterxml.jackson.core.exc.StreamReadException;
 import com.fasterxml.jackson.databind.JsonMappingException;
@@ -20,38 +22,38 @@ public final class ErrorMapper {
   private final List<Entry<?>> entries = new ArrayList<>();
 
   public ErrorMapper() {
-    on(ApiException.class, e -> e);
-    on(StreamReadException.class, e -> ApiException.badRequest("The request body is not valid JSON."));
+    on(Problem.class, e -> e);
+    on(StreamReadException.class, e -> Problem.badRequest("The request body is not valid JSON."));
     on(MismatchedInputException.class, ErrorMapper::mismatched);
-    on(JsonMappingException.class, e -> ApiException.badRequest("The request body does not have the expected form."));
-    on(JacksonException.class, e -> ApiException.badRequest("The request body is not valid JSON."));
+    on(JsonMappingException.class, e -> Problem.badRequest("The request body does not have the expected form."));
+    on(JacksonException.class, e -> Problem.badRequest("The request body is not valid JSON."));
   }
 
   /** Adds a rule; later features add theirs (Kafka errors, for example) through this. */
-  public <T extends Throwable> ErrorMapper on(Class<T> type, Function<T, ApiException> rule) {
+  public <T extends Throwable> ErrorMapper on(Class<T> type, Function<T, Problem> rule) {
     entries.add(new Entry<>(type, rule));
     return this;
   }
 
-  public ApiException map(Throwable failure) {
+  public Problem map(Throwable failure) {
     for (Entry<?> entry : entries) {
-      ApiException mapped = entry.apply(failure);
+      Problem mapped = entry.apply(failure);
       if (mapped != null) {
         return mapped;
       }
     }
     log.error("unexpected failure", failure);
-    return new ApiException(500, "The agent hit an unexpected error. Details are in the agent log.", "Internal error");
+    return new Problem(500, "The agent hit an unexpected error. Details are in the agent log.", "Internal error");
   }
 
-  private static ApiException mismatched(MismatchedInputException e) {
+  private static Problem mismatched(MismatchedInputException e) {
     String field = e.getPath().stream()
         .map(ref -> ref.getFieldName() != null ? ref.getFieldName() : "[" + ref.getIndex() + "]")
         .collect(Collectors.joining("."));
     if (field.isEmpty()) {
-      return ApiException.badRequest("The request body must be a JSON object.");
+      return Problem.badRequest("The request body must be a JSON object.");
     }
-    return ApiException.badRequest("The field “" + field + "” must be " + expected(e.getTargetType()) + ".");
+    return Problem.badRequest("The field “" + field + "” must be " + expected(e.getTargetType()) + ".");
   }
 
   private static String expected(Class<?> type) {
@@ -80,8 +82,8 @@ public final class ErrorMapper {
     return "of another type";
   }
 
-  private record Entry<T extends Throwable>(Class<T> type, Function<T, ApiException> rule) {
-    ApiException apply(Throwable failure) {
+  private record Entry<T extends Throwable>(Class<T> type, Function<T, Problem> rule) {
+    Problem apply(Throwable failure) {
       return type.isInstance(failure) ? rule.apply(type.cast(failure)) : null;
     }
   }

@@ -1,5 +1,7 @@
 package io.nerio.agent.kafka;
 
+import io.nerio.agent.core.Deadline;
+
 import java.util.Collection;
 import java.util.LinkedHashMap;
 import java.util.Map;

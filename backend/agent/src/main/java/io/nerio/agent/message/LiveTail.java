@@ -1,7 +1,7 @@
 package io.nerio.agent.message;
 
 import com.fasterxml.jackson.databind.ObjectMapper;
-import io.nerio.agent.http.ApiException;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.http.EventStream;
 import io.nerio.agent.kafka.TailConsumer;
 import java.io.IOException;
@@ -95,7 +95,7 @@ final class LiveTail {
       }
     } catch (WakeupException e) {
       ended = "the cluster connection closed";
-    } catch (ApiException e) {
+    } catch (Problem e) {
       ended = e.getMessage();
     } catch (IOException e) {
       ended = "the client left";
@@ -132,7 +132,7 @@ final class LiveTail {
     List<Integer> now;
     try {
       now = partitions.get();
-    } catch (ApiException e) {
+    } catch (Problem e) {
       if (e.status() == 404) {
         throw e;
       }

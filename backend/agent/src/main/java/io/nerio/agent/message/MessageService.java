@@ -1,13 +1,12 @@
 package io.nerio.agent.message;
 
 import com.fasterxml.jackson.databind.ObjectMapper;
-import io.nerio.agent.http.ApiException;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.http.EventStream;
-import io.nerio.agent.http.Json;
+import io.nerio.agent.core.Json;
 import io.nerio.agent.kafka.ClusterAccess;
-import io.nerio.agent.kafka.Deadline;
+import io.nerio.agent.core.Deadline;
 import io.nerio.agent.kafka.OffsetRequests;
-import io.nerio.agent.kafka.ProblemException;
 import io.nerio.agent.kafka.TailConsumer;
 import io.nerio.agent.message.BrowseQuery.Position;
 import java.io.IOException;
@@ -147,13 +146,13 @@ public final class MessageService {
         try {
           return producer.send(record).get(PRODUCE_TIME.toMillis(), TimeUnit.MILLISECONDS);
         } catch (java.util.concurrent.TimeoutException e) {
-          throw new ApiException(504, "Topic “" + topic + "” did not confirm the record within "
+          throw new Problem(504, "Topic “" + topic + "” did not confirm the record within "
               + PRODUCE_TIME.toSeconds() + " seconds; it may still be written. Look for it before sending it again.",
               "Timed out", e);
         }
       });
       return new ProduceResult(written.partition(), written.offset(), written.timestamp());
-    } catch (ProblemException e) {
+    } catch (Problem e) {
       throw refused(e, clusterId, topic, request.partition());
     }
   }
@@ -161,7 +160,7 @@ public final class MessageService {
   /** The record a request stands for; bad text is a 400 before anything reaches Kafka. */
   private static ProducerRecord<byte[], byte[]> record(String topic, ProduceRequest request) {
     if (request.partition() != null && request.partition() < 0) {
-      throw ApiException.badRequest("The partition must be 0 or more, not " + request.partition() + ".");
+      throw Problem.badRequest("The partition must be 0 or more, not " + request.partition() + ".");
     }
     byte[] key = Encoding.named(request.keyEncoding(), request.key() == null ? Encoding.NULL : Encoding.STRING, "key")
         .bytes(request.key(), "key");
@@ -171,7 +170,7 @@ public final class MessageService {
     if (request.headers() != null) {
       for (MessageHeader header : request.headers()) {
         if (header == null || header.key() == null || header.key().isBlank()) {
-          throw ApiException.badRequest("Every header needs a name.");
+          throw Problem.badRequest("Every header needs a name.");
         }
         String what = "value of header “" + header.key() + "”";
         headers.add(new RecordHeader(header.key(),
@@ -183,7 +182,7 @@ public final class MessageService {
 
   private static void requirePartition(String topic, int partition, int count) {
     if (partition >= count) {
-      throw ApiException.badRequest("Topic “" + topic + "” has no partition " + partition + "; its partitions are "
+      throw Problem.badRequest("Topic “" + topic + "” has no partition " + partition + "; its partitions are "
           + (count == 1 ? "0 only." : "0 to " + (count - 1) + "."));
     }
   }
@@ -194,19 +193,19 @@ public final class MessageService {
       return deadline.await(admin.describeTopics(List.of(topic), deadline.limit(new DescribeTopicsOptions()))
           .allTopicNames()).get(topic);
     } catch (UnknownTopicOrPartitionException e) {
-      throw ApiException.notFound("Topic “" + topic + "” does not exist; it may have been deleted.");
+      throw Problem.notFound("Topic “" + topic + "” does not exist; it may have been deleted.");
     }
   }
 
   /** Our own sentences for the broker's refusals of a record; other failures keep the general one. */
-  private RuntimeException refused(ProblemException failure, String clusterId, String topic, Integer partition) {
+  private RuntimeException refused(Problem failure, String clusterId, String topic, Integer partition) {
     Throwable cause = failure.getCause();
     if (cause instanceof RecordTooLargeException) {
-      return new ApiException(413, "The record is too large for topic “" + topic + "”: " + sizeLimit(cause, clusterId, topic)
+      return new Problem(413, "The record is too large for topic “" + topic + "”: " + sizeLimit(cause, clusterId, topic)
           + ". Send a smaller key, value or headers.", "Record too large", cause);
     }
     if (cause instanceof AuthorizationException) {
-      return new ApiException(403, "The user is not allowed to write to topic “" + topic + "”: " + cause.getMessage()
+      return new Problem(403, "The user is not allowed to write to topic “" + topic + "”: " + cause.getMessage()
           + " Ask the cluster's administrators for the permission.", "Not authorized", cause);
     }
     // Too few in-sync replicas is a refusal the producer retries until its delivery time-out, which then reports
@@ -215,7 +214,7 @@ public final class MessageService {
     if (replicas || cause instanceof org.apache.kafka.common.errors.TimeoutException) {
       String shortage = replicaShortage(clusterId, topic, partition);
       if (shortage != null || replicas) {
-        return new ApiException(503, "Topic “" + topic + "” has fewer in-sync replicas than its min.insync.replicas asks"
+        return new Problem(503, "Topic “" + topic + "” has fewer in-sync replicas than its min.insync.replicas asks"
             + " for" + (shortage == null ? "" : " (" + shortage + ")") + ", so the record was not acknowledged. Wait"
             + " until the brokers holding its replicas are back.", "Not enough replicas", cause);
       }

@@ -1,7 +1,7 @@
 package io.nerio.agent.topic;
 
-import io.nerio.agent.http.ApiException;
-import io.nerio.agent.http.DaemonThreads;
+import io.nerio.agent.core.Problem;
+import io.nerio.agent.core.DaemonThreads;
 import io.nerio.agent.kafka.ClientConfigs;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.KafkaErrors;
@@ -92,7 +92,7 @@ public final class TopicCopies {
     String source = TopicNames.require(request.source(), "source topic");
     String target = TopicNames.require(request.target(), "target topic");
     if (source.equals(target)) {
-      throw ApiException.badRequest("“" + source + "” cannot be copied into itself: every message would only be"
+      throw Problem.badRequest("“" + source + "” cannot be copied into itself: every message would only be"
           + " duplicated. Choose another target topic.");
     }
     prune();
@@ -102,7 +102,7 @@ public final class TopicCopies {
       Map<TopicPartition, long[]> ranges = new LinkedHashMap<>();
       for (Map.Entry<Integer, Long[]> range : TopicService.offsetRanges(admin, from).entrySet()) {
         if (range.getValue()[0] == null || range.getValue()[1] == null) {
-          throw new ApiException(503, "Partition " + range.getKey() + " of “" + source + "” has no leader just now, so"
+          throw new Problem(503, "Partition " + range.getKey() + " of “" + source + "” has no leader just now, so"
               + " its messages cannot be read. Copy again once the cluster has recovered.", "Partition offline");
         }
         ranges.put(new TopicPartition(source, range.getKey()), new long[] {range.getValue()[0], range.getValue()[1]});
@@ -130,7 +130,7 @@ public final class TopicCopies {
   /** Copies into a topic, the most recently started first. */
   public List<TopicCopy> into(String clusterId, String target) {
     if (target == null || target.isBlank()) {
-      throw ApiException.badRequest("Name the target topic with the query parameter “target”.");
+      throw Problem.badRequest("Name the target topic with the query parameter “target”.");
     }
     prune();
     return jobs.values().stream()
@@ -161,7 +161,7 @@ public final class TopicCopies {
   private Job require(String clusterId, String id) {
     Job job = jobs.get(id);
     if (job == null || !job.clusterId.equals(clusterId)) {
-      throw ApiException.notFound("There is no topic copy with the id “" + id + "”; copies are kept for an hour after"
+      throw Problem.notFound("There is no topic copy with the id “" + id + "”; copies are kept for an hour after"
           + " they end. Start the copy again if you need it.");
     }
     return job;
@@ -330,7 +330,7 @@ public final class TopicCopies {
   }
 
   private String failure(Job job, Throwable e) {
-    if (e instanceof ApiException api && api.status() == 404) {
+    if (e instanceof Problem api && api.status() == 404) {
       return api.getMessage();
     }
     try {
@@ -342,7 +342,7 @@ public final class TopicCopies {
       // the cluster cannot tell now; report the write failure itself
     }
     log.warn("copy {} failed", job.id, e);
-    KafkaErrors.Problem problem = KafkaErrors.classify(e, "“" + job.target + "”", TopicService.LIMIT);
+    Problem problem = KafkaErrors.classify(e, "“" + job.target + "”", TopicService.LIMIT);
     String reason = problem != null ? problem.sentence() : "The copy stopped because of an unexpected error; details are"
         + " in the agent log.";
     return reason + " " + copiedSoFar(job);

@@ -1,6 +1,6 @@
 package io.nerio.agent.topic;
 
-import io.nerio.agent.http.ApiException;
+import io.nerio.agent.core.Problem;
 import java.util.regex.Pattern;
 
 /** Kafka's rule for topic names, checked before anything is sent to the cluster. */
@@ -14,17 +14,17 @@ final class TopicNames {
   static String require(String name, String what) {
     String trimmed = name == null ? "" : name.strip();
     if (trimmed.isEmpty()) {
-      throw ApiException.badRequest("The " + what + " is missing. Enter a topic name.");
+      throw Problem.badRequest("The " + what + " is missing. Enter a topic name.");
     }
     if (trimmed.length() > MAX_LENGTH) {
-      throw ApiException.badRequest("The " + what + " is " + trimmed.length() + " characters long; Kafka allows at most "
+      throw Problem.badRequest("The " + what + " is " + trimmed.length() + " characters long; Kafka allows at most "
           + MAX_LENGTH + ". Choose a shorter name.");
     }
     if (trimmed.equals(".") || trimmed.equals("..")) {
-      throw ApiException.badRequest("“" + trimmed + "” cannot be a topic name. Choose another name.");
+      throw Problem.badRequest("“" + trimmed + "” cannot be a topic name. Choose another name.");
     }
     if (!LEGAL.matcher(trimmed).matches()) {
-      throw ApiException.badRequest("“" + trimmed + "” is not a valid topic name: use only letters, digits, '.', '_'"
+      throw Problem.badRequest("“" + trimmed + "” is not a valid topic name: use only letters, digits, '.', '_'"
           + " and '-'.");
     }
     return trimmed;

@@ -1,8 +1,8 @@
 package io.nerio.agent.topic;
 
-import io.nerio.agent.http.ApiException;
-import io.nerio.agent.http.Page;
-import io.nerio.agent.http.PageRequest;
+import io.nerio.agent.core.Problem;
+import io.nerio.agent.core.Page;
+import io.nerio.agent.core.PageRequest;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.kafka.KafkaGateway.AdminCall;
@@ -132,10 +132,10 @@ public final class TopicService {
   public TopicSummary create(String clusterId, CreateTopic request) {
     String name = TopicNames.require(request.name(), "topic name");
     if (request.partitions() == null || request.partitions() < 1) {
-      throw ApiException.badRequest("A topic needs at least 1 partition; enter a partition count of 1 or more.");
+      throw Problem.badRequest("A topic needs at least 1 partition; enter a partition count of 1 or more.");
     }
     if (request.replicationFactor() == null || request.replicationFactor() < 1) {
-      throw ApiException.badRequest("The replication factor must be at least 1.");
+      throw Problem.badRequest("The replication factor must be at least 1.");
     }
     Map<String, String> configs = overrides(request.configs());
     int partitions = request.partitions();
@@ -143,7 +143,7 @@ public final class TopicService {
     return admin(clusterId, name, admin -> {
       int brokers = admin.describeCluster(new DescribeClusterOptions().timeoutMs(CALL_MS)).nodes().get().size();
       if (factor > brokers) {
-        throw ApiException.badRequest("The replication factor " + factor + " is larger than the number of brokers ("
+        throw Problem.badRequest("The replication factor " + factor + " is larger than the number of brokers ("
             + brokers + "); choose a factor between 1 and " + brokers + ".");
       }
       createTopic(admin, new NewTopic(name, Optional.of(partitions), Optional.of((short) factor)).configs(configs));
@@ -162,7 +162,7 @@ public final class TopicService {
       request.set().forEach((key, value) -> {
         String k = configKey(key);
         if (value == null) {
-          throw ApiException.badRequest("The setting “" + k + "” has no value; enter one, or reset the setting instead.");
+          throw Problem.badRequest("The setting “" + k + "” has no value; enter one, or reset the setting instead.");
         }
         set.put(k, value);
       });
@@ -177,7 +177,7 @@ public final class TopicService {
       }
     }
     if (set.isEmpty() && reset.isEmpty()) {
-      throw ApiException.badRequest("The change names no setting to set or reset; there is nothing to apply.");
+      throw Problem.badRequest("The change names no setting to set or reset; there is nothing to apply.");
     }
     List<AlterConfigOp> ops = new ArrayList<>();
     set.forEach((k, v) -> ops.add(new AlterConfigOp(new ConfigEntry(k, v), AlterConfigOp.OpType.SET)));
@@ -205,13 +205,13 @@ public final class TopicService {
 
   public TopicSummary addPartitions(String clusterId, String topic, Integer totalCount) {
     if (totalCount == null) {
-      throw ApiException.badRequest("The new total partition count is missing; enter a number.");
+      throw Problem.badRequest("The new total partition count is missing; enter a number.");
     }
     return admin(clusterId, topic, admin -> {
       TopicDescription description = describe(admin, topic);
       int current = description.partitions().size();
       if (totalCount <= current) {
-        throw ApiException.badRequest("“" + topic + "” already has " + current + " partitions; the new total must be"
+        throw Problem.badRequest("“" + topic + "” already has " + current + " partitions; the new total must be"
             + " larger than " + current + ", since partitions can only be added.");
       }
       admin.createPartitions(Map.of(topic, NewPartitions.increaseTo(totalCount)),
@@ -247,24 +247,24 @@ public final class TopicService {
   public TopicSummary rename(String clusterId, String source, String newName) {
     String target = TopicNames.require(newName, "new topic name");
     if (target.equals(source)) {
-      throw ApiException.badRequest("The new name is the topic's current name; enter another name.");
+      throw Problem.badRequest("The new name is the topic's current name; enter another name.");
     }
     return admin(clusterId, source, admin -> {
       TopicSummary created;
       try {
         created = createLike(admin, source, target);
-      } catch (ApiException e) {
+      } catch (Problem e) {
         if (e.status() == 404) {
           throw e;
         }
-        throw new ApiException(e.status(), e.getMessage() + " “" + source + "” was not renamed and is unchanged.",
-            e.error());
+        throw new Problem(e.status(), e.getMessage() + " “" + source + "” was not renamed and is unchanged.",
+            e.reason());
       }
       try {
         admin.deleteTopics(List.of(source), new DeleteTopicsOptions().timeoutMs(CALL_MS)).all().get();
       } catch (Exception e) {
         log.warn("renaming {} to {}: the new topic exists, the old one could not be deleted", source, target, e);
-        throw new ApiException(502, "“" + target + "” was created, but “" + source + "” could not be deleted: "
+        throw new Problem(502, "“" + target + "” was created, but “" + source + "” could not be deleted: "
             + TopicErrors.detail(KafkaErrors.unwrap(e)) + ". Both topics exist now; delete “" + source
             + "” once the cause is fixed.", "Rename incomplete");
       }
@@ -322,7 +322,7 @@ public final class TopicService {
         if (shown.test()) {
           return;
         }
-      } catch (ApiException e) {
+      } catch (Problem e) {
         if (e.status() != 404) {
           throw e;
         }
@@ -350,7 +350,7 @@ public final class TopicService {
     return access.admin(clusterId, LIMIT, admin -> {
       try {
         return call.apply(admin);
-      } catch (ApiException e) {
+      } catch (Problem e) {
         throw e;
       } catch (Exception e) {
         throw topic == null ? e : TopicErrors.translate(e, topic);
@@ -411,7 +411,7 @@ public final class TopicService {
       configs.forEach((key, value) -> {
         String k = configKey(key);
         if (value == null) {
-          throw ApiException.badRequest("The setting “" + k + "” has no value; enter one or remove the row.");
+          throw Problem.badRequest("The setting “" + k + "” has no value; enter one or remove the row.");
         }
         result.put(k, value);
       });
@@ -422,7 +422,7 @@ public final class TopicService {
   private static String configKey(String key) {
     String k = key == null ? "" : key.strip();
     if (k.isEmpty()) {
-      throw ApiException.badRequest("A configuration key is empty; enter a key such as retention.ms.");
+      throw Problem.badRequest("A configuration key is empty; enter a key such as retention.ms.");
     }
     return k;
   }

@@ -1,5 +1,9 @@
 package io.nerio.agent.http;
 
+import io.nerio.agent.core.Json;
+
+import io.nerio.agent.core.Problem;
+
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -40,7 +44,7 @@ class EventStreamTest {
       stream.send(null, null, request.path("name") + " after " + stream.lastEventId());
     });
     router.stream("/failing", (request, stream) -> {
-      throw ApiException.notFound("There is no such topic.");
+      throw Problem.notFound("There is no such topic.");
     });
     router.stream("/endless", (request, stream) -> {
       try {

@@ -1,5 +1,7 @@
 package io.nerio.agent.kafka;
 
+import io.nerio.agent.core.Problem;
+
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotSame;
@@ -165,7 +167,7 @@ class KafkaGatewayTest {
   @Test
   void anUnknownClusterIsANotFoundProblem() {
     ClusterAccess access = new ClusterAccess(gateways, id -> Optional.empty());
-    ProblemException problem = assertThrows(ProblemException.class, () -> access.gateway("missing"));
-    assertEquals(404, problem.problem().status());
+    Problem problem = assertThrows(Problem.class, () -> access.gateway("missing"));
+    assertEquals(404, problem.status());
   }
 }

@@ -7,7 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.fasterxml.jackson.databind.JsonNode;
 import com.fasterxml.jackson.databind.ObjectMapper;
-import io.nerio.agent.http.Json;
+import io.nerio.agent.core.Json;
 import io.nerio.agent.kafka.ConnectionSettings;
 import java.io.InputStream;
 import java.nio.file.Files;
