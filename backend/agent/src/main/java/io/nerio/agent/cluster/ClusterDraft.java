@@ -1,13 +1,14 @@
 package io.nerio.agent.cluster;
 
+import io.nerio.agent.connection.ConnectionFields;
+import io.nerio.agent.connection.ConnectionSettings.OAuthLogin;
+import io.nerio.agent.connection.ConnectionSettings.SaslLogin;
+import io.nerio.agent.connection.ConnectionSettings.SaslMechanism;
+import io.nerio.agent.connection.ConnectionSettings.SecurityProtocol;
+import io.nerio.agent.connection.ConnectionSettings.Tls;
+import io.nerio.agent.connection.ConnectionSettings;
 import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClientConfigs;
-import io.nerio.agent.kafka.ConnectionSettings;
-import io.nerio.agent.kafka.ConnectionSettings.OAuthLogin;
-import io.nerio.agent.kafka.ConnectionSettings.SaslLogin;
-import io.nerio.agent.kafka.ConnectionSettings.Tls;
-import io.nerio.agent.kafka.ConnectionSettings.SaslMechanism;
-import io.nerio.agent.kafka.ConnectionSettings.SecurityProtocol;
 import io.nerio.agent.store.StoredCluster;
 import java.net.URI;
 import java.net.URISyntaxException;
@@ -45,7 +46,8 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
     return build(name == null ? "" : name, request, null);
   }
 
-  private static ClusterDraft build(String name, ClusterRequest r, ConnectionSettings saved) {
+  private static ClusterDraft build(String name, ClusterRequest request, ConnectionSettings saved) {
+    ConnectionFields r = request.connection();
     String bootstrap = bootstrapServers(r.bootstrapServers());
     SecurityProtocol protocol = protocol(r.securityProtocol());
 
@@ -92,8 +94,10 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
       }
     }
 
-    ConnectionSettings connection = new ConnectionSettings(bootstrap, protocol, mechanism, sasl, oauth, tls);
-    return new ClusterDraft(name, clean(r.description()), color(r.color()), connection);
+    // The wire has no registry fields yet: an update keeps the saved registry.
+    ConnectionSettings connection = new ConnectionSettings(bootstrap, protocol, mechanism, sasl, oauth, tls,
+        saved == null ? null : saved.schemaRegistry());
+    return new ClusterDraft(name, clean(request.description()), color(request.color()), connection);
   }
 
   /** "host:port" entries separated by commas; returned trimmed and joined without spaces. */

@@ -1,10 +1,10 @@
 package io.nerio.agent.cluster;
 
-import io.nerio.agent.core.Problem;
+import io.nerio.agent.connection.ConnectionSettings;
 import io.nerio.agent.core.Page;
 import io.nerio.agent.core.PageRequest;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClusterAccess;
-import io.nerio.agent.kafka.ConnectionSettings;
 import io.nerio.agent.kafka.Gateways;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.kafka.KafkaGateway;

@@ -1,7 +1,7 @@
 package io.nerio.agent.group;
 
-import io.nerio.agent.group.ResetOffsetsResult.OffsetChange;
 import io.nerio.agent.core.Problem;
+import io.nerio.agent.group.ResetOffsetsResult.OffsetChange;
 import java.util.List;
 import java.util.Locale;
 import org.apache.kafka.common.TopicPartition;

@@ -1,7 +1,7 @@
 package io.nerio.agent.message;
 
-import io.nerio.agent.core.Problem;
 import io.nerio.agent.core.Deadline;
+import io.nerio.agent.core.Problem;
 import java.time.Duration;
 import java.util.ArrayDeque;
 import java.util.ArrayList;

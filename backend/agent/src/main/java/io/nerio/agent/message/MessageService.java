@@ -1,26 +1,25 @@
 package io.nerio.agent.message;
 
 import com.fasterxml.jackson.databind.ObjectMapper;
-import io.nerio.agent.core.Problem;
-import io.nerio.agent.http.EventStream;
-import io.nerio.agent.core.Json;
-import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.core.Deadline;
-import io.nerio.agent.kafka.OffsetRequests;
+import io.nerio.agent.core.EventChannel;
+import io.nerio.agent.core.Json;
+import io.nerio.agent.core.Problem;
+import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.TailConsumer;
+import io.nerio.agent.kafka.TopicLookup;
 import io.nerio.agent.message.BrowseQuery.Position;
 import java.io.IOException;
+import java.io.UncheckedIOException;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.TimeUnit;
+import java.util.function.Function;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import org.apache.kafka.clients.admin.Admin;
-import org.apache.kafka.clients.admin.DescribeTopicsOptions;
-import org.apache.kafka.clients.admin.ListOffsetsResult;
-import org.apache.kafka.clients.admin.ListOffsetsResult.ListOffsetsResultInfo;
 import org.apache.kafka.clients.admin.OffsetSpec;
 import org.apache.kafka.clients.admin.TopicDescription;
 import org.apache.kafka.clients.consumer.ConsumerRecord;
@@ -34,7 +33,6 @@ import org.apache.kafka.common.errors.AuthorizationException;
 import org.apache.kafka.common.errors.NotEnoughReplicasAfterAppendException;
 import org.apache.kafka.common.errors.NotEnoughReplicasException;
 import org.apache.kafka.common.errors.RecordTooLargeException;
-import org.apache.kafka.common.errors.UnknownTopicOrPartitionException;
 import org.apache.kafka.common.header.internals.RecordHeader;
 import org.slf4j.Logger;
 import org.slf4j.LoggerFactory;
@@ -55,9 +53,16 @@ public final class MessageService {
   private static final ObjectMapper JSON = Json.mapper();
 
   private final ClusterAccess access;
+  /** The decoder of each cluster's records. */
+  private final Function<String, RecordDecoder> decoders;
 
   public MessageService(ClusterAccess access) {
+    this(access, clusterId -> RecordDecoder.TEXT);
+  }
+
+  public MessageService(ClusterAccess access, Function<String, RecordDecoder> decoders) {
     this.access = access;
+    this.decoders = decoders;
   }
 
   public BrowseResult browse(String clusterId, String topic, BrowseQuery query) {
@@ -69,21 +74,28 @@ public final class MessageService {
     BrowseReader.Result read = access.withConsumer(clusterId, deadline.remaining(), consumer -> BrowseReader.read(
         consumer, topic, ranges, query.limit(), query.position() == Position.LATEST, deadline));
     List<MessageRecord> records = new ArrayList<>(read.records().size());
-    for (ConsumerRecord<byte[], byte[]> record : read.records()) {
-      records.add(MessageRecord.of(record));
+    RecordFlow flow = new RecordFlow(decoders.apply(clusterId), RecordSink.into(records));
+    try {
+      for (ConsumerRecord<byte[], byte[]> record : read.records()) {
+        flow.accept(record, null);
+      }
+      flow.flush();
+    } catch (IOException e) {
+      throw new UncheckedIOException(e); // a list takes every record
     }
     return new BrowseResult(records, read.truncated());
   }
 
   /** Follows a topic, or one partition of it, from its current end until the client leaves; see {@link LiveTail}. */
-  public void tail(String clusterId, String topic, Integer partition, EventStream stream) throws IOException {
+  public void tail(String clusterId, String topic, Integer partition, EventChannel stream) throws IOException {
     List<Integer> partitions = partitions(clusterId, topic);
     if (partition != null) {
-      requirePartition(topic, partition, partitions.size());
+      TopicLookup.requirePartition(topic, partition, partitions.size());
     }
     String ended;
     try (TailConsumer tail = access.gateway(clusterId).openTail()) {
-      ended = new LiveTail(topic, partition, tail, stream, JSON, () -> partitions(clusterId, topic))
+      RecordFlow flow = new RecordFlow(decoders.apply(clusterId), new EventSink(stream, JSON, "message"));
+      ended = new LiveTail(topic, partition, tail, stream, flow, () -> partitions(clusterId, topic))
           .run(partition == null ? partitions : List.of(partition));
     }
     log.info("live tail of topic {} closed after {}", topic, ended);
@@ -100,32 +112,33 @@ public final class MessageService {
       throws Exception {
     TopicDescription description = describe(admin, topic, deadline);
     List<TopicPartition> partitions = new ArrayList<>();
-    int count = description.partitions().size();
     if (query.partition() != null) {
-      requirePartition(topic, query.partition(), count);
+      TopicLookup.requirePartition(topic, query.partition(), description.partitions().size());
       partitions.add(new TopicPartition(topic, query.partition()));
     } else {
-      description.partitions().forEach(p -> partitions.add(new TopicPartition(topic, p.partition())));
+      partitions.addAll(TopicLookup.partitions(description));
     }
     // All offset requests go out before the first wait.
-    ListOffsetsResult earliest = OffsetRequests.send(admin, partitions, OffsetSpec.earliest(), deadline);
-    ListOffsetsResult latest = OffsetRequests.send(admin, partitions, OffsetSpec.latest(), deadline);
-    ListOffsetsResult atTime = query.position() == Position.TIMESTAMP
-        ? OffsetRequests.send(admin, partitions, OffsetSpec.forTimestamp(query.timestamp()), deadline)
+    TopicLookup.Pending atTime = query.position() == Position.TIMESTAMP
+        ? TopicLookup.offsets(admin, partitions, OffsetSpec.forTimestamp(query.timestamp()), deadline)
         : null;
-    Map<TopicPartition, ListOffsetsResultInfo> begin = deadline.await(earliest.all());
-    Map<TopicPartition, ListOffsetsResultInfo> end = deadline.await(latest.all());
-    Map<TopicPartition, ListOffsetsResultInfo> found = atTime == null ? Map.of() : deadline.await(atTime.all());
+    Map<TopicPartition, TopicLookup.OffsetRange> offsets = TopicLookup.ranges(admin, partitions, deadline);
+    Map<TopicPartition, Long> found = atTime == null ? Map.of() : atTime.get();
 
     List<BrowseReader.Range> ranges = new ArrayList<>();
     for (TopicPartition tp : partitions) {
-      long first = begin.get(tp).offset();
-      long until = end.get(tp).offset();
+      TopicLookup.OffsetRange range = offsets.get(tp);
+      if (!range.known()) {
+        throw new Problem(503, "Partition " + tp.partition() + " of “" + topic + "” has no leader just now, so its"
+            + " records cannot be read. Read it again once the cluster has recovered.", "Partition offline");
+      }
+      long first = range.begin();
+      long until = range.end();
       long from = switch (query.position()) {
         case EARLIEST, LATEST -> first;
         case OFFSET -> Math.max(first, query.offset());
         // No record at or after the time: the partition has nothing to give.
-        case TIMESTAMP -> found.get(tp) == null || found.get(tp).offset() < 0 ? until : Math.max(first, found.get(tp).offset());
+        case TIMESTAMP -> found.get(tp) == null ? until : Math.max(first, found.get(tp));
       };
       if (from < until) {
         ranges.add(new BrowseReader.Range(tp.partition(), from, until));
@@ -139,7 +152,7 @@ public final class MessageService {
     int count = access.admin(clusterId, LOOKUP_TIME,
         admin -> describe(admin, topic, new Deadline(LOOKUP_TIME)).partitions().size());
     if (request.partition() != null) {
-      requirePartition(topic, request.partition(), count);
+      TopicLookup.requirePartition(topic, request.partition(), count);
     }
     try {
       RecordMetadata written = access.produce(clusterId, PRODUCE_TIME, producer -> {
@@ -180,21 +193,10 @@ public final class MessageService {
     return new ProducerRecord<>(topic, request.partition(), key, value, headers);
   }
 
-  private static void requirePartition(String topic, int partition, int count) {
-    if (partition >= count) {
-      throw Problem.badRequest("Topic “" + topic + "” has no partition " + partition + "; its partitions are "
-          + (count == 1 ? "0 only." : "0 to " + (count - 1) + "."));
-    }
-  }
-
   /** The topic's description; a missing topic is a 404 naming it. */
   private static TopicDescription describe(Admin admin, String topic, Deadline deadline) throws Exception {
-    try {
-      return deadline.await(admin.describeTopics(List.of(topic), deadline.limit(new DescribeTopicsOptions()))
-          .allTopicNames()).get(topic);
-    } catch (UnknownTopicOrPartitionException e) {
-      throw Problem.notFound("Topic “" + topic + "” does not exist; it may have been deleted.");
-    }
+    return TopicLookup.describe(admin, topic, deadline,
+        () -> Problem.notFound("Topic “" + topic + "” does not exist; it may have been deleted."));
   }
 
   /** Our own sentences for the broker's refusals of a record; other failures keep the general one. */

@@ -1,16 +1,18 @@
 package io.nerio.agent.topic;
 
-import io.nerio.agent.core.Problem;
 import io.nerio.agent.core.DaemonThreads;
+import io.nerio.agent.core.Deadline;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClientConfigs;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.kafka.KafkaGateway;
 import io.nerio.agent.kafka.TailConsumer;
+import io.nerio.agent.kafka.TopicLookup.OffsetRange;
+import io.nerio.agent.kafka.TopicLookup;
 import io.nerio.agent.topic.TopicRequests.StartCopy;
 import java.time.Duration;
 import java.time.Instant;
-import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.HashSet;
 import java.util.LinkedHashMap;
@@ -61,6 +63,8 @@ public final class TopicCopies {
   /** Bounded waits when a copy ends: for records in flight on cancel, and for the copy thread on cancel. */
   private static final Duration DRAIN = Duration.ofSeconds(5);
   private static final long CANCEL_WAIT_MS = 10_000;
+  /** The time budget of the look at both topics when a copy starts, and when it checks on them. */
+  private static final Duration LIMIT = Duration.ofSeconds(20);
 
   private final ClusterAccess access;
   private final long maxRecordsPerSecond;
@@ -96,16 +100,18 @@ public final class TopicCopies {
           + " duplicated. Choose another target topic.");
     }
     prune();
-    Plan plan = access.admin(clusterId, TopicService.LIMIT, admin -> {
-      TopicDescription from = TopicService.describe(admin, source);
-      TopicDescription to = TopicService.describe(admin, target);
+    Plan plan = access.admin(clusterId, LIMIT, admin -> {
+      Deadline deadline = new Deadline(LIMIT);
+      TopicDescription from = TopicErrors.describe(admin, source, deadline);
+      TopicDescription to = TopicErrors.describe(admin, target, deadline);
       Map<TopicPartition, long[]> ranges = new LinkedHashMap<>();
-      for (Map.Entry<Integer, Long[]> range : TopicService.offsetRanges(admin, from).entrySet()) {
-        if (range.getValue()[0] == null || range.getValue()[1] == null) {
-          throw new Problem(503, "Partition " + range.getKey() + " of “" + source + "” has no leader just now, so"
-              + " its messages cannot be read. Copy again once the cluster has recovered.", "Partition offline");
+      for (Map.Entry<TopicPartition, OffsetRange> range
+          : TopicLookup.ranges(admin, TopicLookup.partitions(from), deadline).entrySet()) {
+        if (!range.getValue().known()) {
+          throw new Problem(503, "Partition " + range.getKey().partition() + " of “" + source + "” has no leader just"
+              + " now, so its messages cannot be read. Copy again once the cluster has recovered.", "Partition offline");
         }
-        ranges.put(new TopicPartition(source, range.getKey()), new long[] {range.getValue()[0], range.getValue()[1]});
+        ranges.put(range.getKey(), new long[] {range.getValue().begin(), range.getValue().end()});
       }
       return new Plan(ranges, from.partitions().size(), to.partitions().size());
     });
@@ -309,15 +315,17 @@ public final class TopicCopies {
     return config;
   }
 
+
   /** The topic of the copy that no longer exists (the target first), or null when both do; one request for both. */
   private String missingTopic(Job job) {
     List<String> topics = List.of(job.target, job.source);
-    return access.admin(job.clusterId, TopicService.LIMIT, admin -> {
+    return access.admin(job.clusterId, LIMIT, admin -> {
+      Deadline deadline = new Deadline(LIMIT);
       Map<String, KafkaFuture<TopicDescription>> described = admin.describeTopics(topics,
-          new DescribeTopicsOptions().timeoutMs(TopicService.CALL_MS)).topicNameValues();
+          deadline.limit(new DescribeTopicsOptions())).topicNameValues();
       for (String topic : topics) {
         try {
-          described.get(topic).get();
+          deadline.await(described.get(topic));
         } catch (Exception e) {
           if (TopicErrors.isUnknownTopic(e)) {
             return topic;
@@ -342,7 +350,7 @@ public final class TopicCopies {
       // the cluster cannot tell now; report the write failure itself
     }
     log.warn("copy {} failed", job.id, e);
-    Problem problem = KafkaErrors.classify(e, "“" + job.target + "”", TopicService.LIMIT);
+    Problem problem = KafkaErrors.classify(e, "“" + job.target + "”", LIMIT);
     String reason = problem != null ? problem.sentence() : "The copy stopped because of an unexpected error; details are"
         + " in the agent log.";
     return reason + " " + copiedSoFar(job);

@@ -1,7 +1,11 @@
 package io.nerio.agent.topic;
 
+import io.nerio.agent.core.Deadline;
 import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.KafkaErrors;
+import io.nerio.agent.kafka.TopicLookup;
+import org.apache.kafka.clients.admin.Admin;
+import org.apache.kafka.clients.admin.TopicDescription;
 import org.apache.kafka.common.errors.InvalidConfigurationException;
 import org.apache.kafka.common.errors.InvalidPartitionsException;
 import org.apache.kafka.common.errors.InvalidReplicationFactorException;
@@ -29,6 +33,17 @@ final class TopicErrors {
   static Problem notFound(String topic) {
     return new Problem(404, "There is no topic “" + topic + "” on this cluster; it may have been deleted."
         + " Reload the topic list.", "Topic not found");
+  }
+
+  /** The topic's description; a missing topic is the 404 that names it, other failures as {@link #translate} says. */
+  static TopicDescription describe(Admin admin, String topic, Deadline deadline) throws Exception {
+    try {
+      return TopicLookup.describe(admin, topic, deadline, () -> notFound(topic));
+    } catch (Problem e) {
+      throw e;
+    } catch (Exception e) {
+      throw translate(e, topic);
+    }
   }
 
   static Problem exists(String topic) {

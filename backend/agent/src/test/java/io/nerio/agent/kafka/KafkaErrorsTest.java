@@ -1,5 +1,7 @@
 package io.nerio.agent.kafka;
 
+import io.nerio.agent.connection.ConnectionSettings;
+
 import io.nerio.agent.core.Problem;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
@@ -7,8 +9,8 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import io.nerio.agent.kafka.ConnectionSettings.SaslMechanism;
-import io.nerio.agent.kafka.ConnectionSettings.SecurityProtocol;
+import io.nerio.agent.connection.ConnectionSettings.SaslMechanism;
+import io.nerio.agent.connection.ConnectionSettings.SecurityProtocol;
 import java.time.Duration;
 import java.util.concurrent.ExecutionException;
 import org.apache.kafka.common.KafkaException;

@@ -1,5 +1,7 @@
 package io.nerio.agent.kafka;
 
+import io.nerio.agent.connection.ConnectionSettings;
+
 import io.nerio.agent.core.Problem;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
