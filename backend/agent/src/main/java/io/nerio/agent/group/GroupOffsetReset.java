@@ -34,9 +34,11 @@ final class GroupOffsetReset {
   private GroupOffsetReset() {}
 
   static ResetOffsetsResult run(Admin admin, String groupId, Plan plan, Deadline deadline) throws Exception {
-    Map<String, KafkaFuture<ConsumerGroupDescription>> describing = GroupRequests.describeAsync(admin, List.of(groupId), deadline);
+    Map<String, KafkaFuture<ConsumerGroupDescription>> describing =
+        GroupRequests.describeAsync(admin, List.of(groupId), deadline);
     ListConsumerGroupOffsetsResult committing = GroupRequests.committedAsync(admin, List.of(groupId), null, deadline);
-    List<TopicPartition> topicPartitions = plan.topic() == null ? null : GroupRequests.topicPartitions(admin, plan.topic(), deadline);
+    List<TopicPartition> topicPartitions =
+        plan.topic() == null ? null : GroupRequests.topicPartitions(admin, plan.topic(), deadline);
     // A group that does not exist yet may be given its first positions; it has no members.
     ConsumerGroupDescription description = GroupRequests.described(describing, deadline).get(groupId);
     int members = description == null ? 0 : description.members().size();
@@ -72,6 +74,11 @@ final class GroupOffsetReset {
     Map<TopicPartition, OffsetAndMetadata> commits = new LinkedHashMap<>();
     for (TopicPartition tp : scope) {
       TopicLookup.OffsetRange range = ranges.get(tp);
+      if (!range.known() && topicPartitions != null) {
+        // The topic was described just now: the partition is there but cannot tell its range.
+        throw new Problem(503, "Partition " + tp.partition() + " of “" + tp.topic() + "” has no leader just now, so"
+            + " its offsets cannot be reset. Try again once the cluster has recovered.", "Partition offline");
+      }
       if (!range.known()) {
         continue; // its topic is gone: there is no range to put an offset in
       }
