@@ -30,7 +30,9 @@ public final class ErrorMapper {
     on(JsonParseException.class, ErrorMapper::malformed);
     on(StreamReadException.class, e -> ApiException.badRequest("The request body is not valid JSON."));
     on(MismatchedInputException.class, ErrorMapper::mismatched);
-    on(JsonMappingException.class, e -> ApiException.badRequest("The request body does not have the expected form."));
+    // Reading inside a map or list, the parser's own refusal arrives wrapped.
+    on(JsonMappingException.class, e -> e.getCause() instanceof JsonParseException parse ? malformed(parse)
+        : ApiException.badRequest("The request body does not have the expected form."));
     on(JacksonException.class, e -> ApiException.badRequest("The request body is not valid JSON."));
   }
 
