@@ -310,7 +310,7 @@ class TopicApiTest {
   void kafkasInternalTopicsAreNeitherDeletedRenamedNorChanged() throws Exception {
     // First a topic of this test's own bearing the internal mark, so that a broken guard destroys nothing shared;
     // the group offsets topic only once every refusal held for it.
-    String guard = "__nerio_guard_" + UUID.randomUUID().toString().substring(0, 8);
+    String guard = "__" + topics.unique("guard");
     String source = topics.unique("guard-source");
     topics.create(guard, 2, Map.of("retention.ms", "7200000"));
     topics.create(source, 1, Map.of());
