@@ -1,12 +1,12 @@
 package io.nerio.agent.cluster;
 
 import io.nerio.agent.connection.ConnectionFields;
+import io.nerio.agent.connection.ConnectionSettings;
 import io.nerio.agent.connection.ConnectionSettings.OAuthLogin;
 import io.nerio.agent.connection.ConnectionSettings.SaslLogin;
 import io.nerio.agent.connection.ConnectionSettings.SaslMechanism;
 import io.nerio.agent.connection.ConnectionSettings.SecurityProtocol;
 import io.nerio.agent.connection.ConnectionSettings.Tls;
-import io.nerio.agent.connection.ConnectionSettings;
 import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClientConfigs;
 import io.nerio.agent.store.StoredCluster;

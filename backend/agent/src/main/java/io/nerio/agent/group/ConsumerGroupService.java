@@ -11,6 +11,7 @@ import io.nerio.agent.group.OffsetReset.Plan;
 import io.nerio.agent.group.TopicConsumerGroups.TopicConsumerGroup;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.TopicLookup;
+import io.nerio.agent.kafka.TopicNames;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Collection;
@@ -82,6 +83,7 @@ public final class ConsumerGroupService {
   }
 
   public TopicConsumerGroups forTopic(String clusterId, String topic) {
+    TopicNames.check(topic);
     return withAdmin(clusterId, (admin, deadline) -> consumersOf(admin, topic, topicScanLimit, deadline));
   }
 
@@ -103,6 +105,7 @@ public final class ConsumerGroupService {
     if (topic == null || topic.isBlank()) {
       throw Problem.badRequest("Name the topic whose offsets to delete in the query parameter “topic”.");
     }
+    TopicNames.check(topic);
     withAdmin(clusterId, (admin, deadline) -> {
       Set<TopicPartition> partitions = GroupRequests.committed(GroupRequests.committedAsync(admin, List.of(groupId), null, deadline), groupId, deadline)
           .keySet().stream().filter(tp -> tp.topic().equals(topic)).collect(Collectors.toSet());

@@ -1,16 +1,18 @@
 package io.nerio.agent.http;
 
-import io.nerio.agent.core.Problem;
-
 import com.fasterxml.jackson.core.JacksonException;
+import com.fasterxml.jackson.core.JsonParseException;
 import com.fasterxml.jackson.core.exc.StreamReadException;
 import com.fasterxml.jackson.databind.JsonMappingException;
 import com.fasterxml.jackson.databind.exc.MismatchedInputException;
+import io.nerio.agent.core.Problem;
 import java.util.ArrayList;
 import java.util.Collection;
 import java.util.List;
 import java.util.Map;
 import java.util.function.Function;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import java.util.stream.Collectors;
 import org.slf4j.Logger;
 import org.slf4j.LoggerFactory;
@@ -19,13 +21,19 @@ import org.slf4j.LoggerFactory;
 public final class ErrorMapper {
   private static final Logger log = LoggerFactory.getLogger(ErrorMapper.class);
 
+  /** Jackson's wording for a field that appears twice in one object. */
+  private static final Pattern DUPLICATE = Pattern.compile("^Duplicate field '(.*)'", Pattern.DOTALL);
+
   private final List<Entry<?>> entries = new ArrayList<>();
 
   public ErrorMapper() {
     on(Problem.class, e -> e);
+    on(JsonParseException.class, ErrorMapper::malformed);
     on(StreamReadException.class, e -> Problem.badRequest("The request body is not valid JSON."));
     on(MismatchedInputException.class, ErrorMapper::mismatched);
-    on(JsonMappingException.class, e -> Problem.badRequest("The request body does not have the expected form."));
+    // Reading inside a map or list, the parser's own refusal arrives wrapped.
+    on(JsonMappingException.class, e -> e.getCause() instanceof JsonParseException parse ? malformed(parse)
+        : Problem.badRequest("The request body does not have the expected form."));
     on(JacksonException.class, e -> Problem.badRequest("The request body is not valid JSON."));
   }
 
@@ -44,6 +52,15 @@ public final class ErrorMapper {
     }
     log.error("unexpected failure", failure);
     return new Problem(500, "The agent hit an unexpected error. Details are in the agent log.", "Internal error");
+  }
+
+  private static Problem malformed(JsonParseException e) {
+    Matcher duplicate = DUPLICATE.matcher(e.getOriginalMessage());
+    if (duplicate.find()) {
+      return Problem.badRequest("The field “" + duplicate.group(1) + "” appears more than once in the request"
+          + " body; send each field once.");
+    }
+    return Problem.badRequest("The request body is not valid JSON.");
   }
 
   private static Problem mismatched(MismatchedInputException e) {

@@ -1,9 +1,8 @@
 package io.nerio.agent.http;
 
+import com.fasterxml.jackson.databind.ObjectMapper;
 import io.nerio.agent.core.PageRequest;
 import io.nerio.agent.core.Problem;
-
-import com.fasterxml.jackson.databind.ObjectMapper;
 import java.io.IOException;
 import java.net.URLDecoder;
 import java.nio.ByteBuffer;

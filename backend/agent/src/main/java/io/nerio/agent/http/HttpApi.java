@@ -1,7 +1,6 @@
 package io.nerio.agent.http;
 
 import io.nerio.agent.core.DaemonThreads;
-
 import io.nerio.agent.core.Problem;
 
 import com.fasterxml.jackson.databind.ObjectMapper;

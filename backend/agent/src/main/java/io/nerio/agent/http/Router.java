@@ -1,7 +1,6 @@
 package io.nerio.agent.http;
 
 import io.nerio.agent.core.Problem;
-
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.LinkedHashMap;

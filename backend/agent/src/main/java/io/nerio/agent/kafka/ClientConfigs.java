@@ -1,7 +1,6 @@
 package io.nerio.agent.kafka;
 
 import io.nerio.agent.connection.ConnectionSettings;
-
 import io.nerio.agent.connection.ConnectionSettings.SaslMechanism;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;

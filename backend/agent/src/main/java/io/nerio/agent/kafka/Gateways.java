@@ -1,7 +1,6 @@
 package io.nerio.agent.kafka;
 
 import io.nerio.agent.connection.ConnectionSettings;
-
 import io.nerio.agent.core.DaemonThreads;
 import java.util.List;
 import java.util.concurrent.ConcurrentHashMap;

@@ -8,8 +8,9 @@ import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.kafka.KafkaGateway;
 import io.nerio.agent.kafka.TailConsumer;
-import io.nerio.agent.kafka.TopicLookup.OffsetRange;
 import io.nerio.agent.kafka.TopicLookup;
+import io.nerio.agent.kafka.TopicLookup.OffsetRange;
+import io.nerio.agent.kafka.TopicNames;
 import io.nerio.agent.topic.TopicRequests.StartCopy;
 import java.time.Duration;
 import java.time.Instant;
@@ -63,7 +64,9 @@ public final class TopicCopies {
   /** Bounded waits when a copy ends: for records in flight on cancel, and for the copy thread on cancel. */
   private static final Duration DRAIN = Duration.ofSeconds(5);
   private static final long CANCEL_WAIT_MS = 10_000;
-  /** The time budget of the look at both topics when a copy starts, and when it checks on them. */
+  /** The time budget of the requests that look at both topics, when a copy starts and when it checks on them. */
+  private static final Duration REQUEST_TIME = Duration.ofSeconds(15);
+  /** The limit around them, with room for making the client. */
   private static final Duration LIMIT = Duration.ofSeconds(20);
 
   private final ClusterAccess access;
@@ -99,11 +102,17 @@ public final class TopicCopies {
       throw Problem.badRequest("“" + source + "” cannot be copied into itself: every message would only be"
           + " duplicated. Choose another target topic.");
     }
+    if (TopicNames.isReserved(target)) {
+      throw TopicErrors.internal(target, "copy messages into it");
+    }
     prune();
     Plan plan = access.admin(clusterId, LIMIT, admin -> {
-      Deadline deadline = new Deadline(LIMIT);
+      Deadline deadline = new Deadline(REQUEST_TIME);
       TopicDescription from = TopicErrors.describe(admin, source, deadline);
       TopicDescription to = TopicErrors.describe(admin, target, deadline);
+      if (to.isInternal()) {
+        throw TopicErrors.internal(target, "copy messages into it");
+      }
       Map<TopicPartition, long[]> ranges = new LinkedHashMap<>();
       for (Map.Entry<TopicPartition, OffsetRange> range
           : TopicLookup.ranges(admin, TopicLookup.partitions(from), deadline).entrySet()) {
@@ -320,7 +329,7 @@ public final class TopicCopies {
   private String missingTopic(Job job) {
     List<String> topics = List.of(job.target, job.source);
     return access.admin(job.clusterId, LIMIT, admin -> {
-      Deadline deadline = new Deadline(LIMIT);
+      Deadline deadline = new Deadline(REQUEST_TIME);
       Map<String, KafkaFuture<TopicDescription>> described = admin.describeTopics(topics,
           deadline.limit(new DescribeTopicsOptions())).topicNameValues();
       for (String topic : topics) {

@@ -1,12 +1,10 @@
 package io.nerio.agent.http;
 
-import io.nerio.agent.core.Json;
-
-import io.nerio.agent.core.Problem;
-
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import io.nerio.agent.core.Json;
+import io.nerio.agent.core.Problem;
 import java.io.BufferedReader;
 import java.io.InputStreamReader;
 import java.net.URI;

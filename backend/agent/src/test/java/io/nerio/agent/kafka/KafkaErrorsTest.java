@@ -1,20 +1,18 @@
 package io.nerio.agent.kafka;
 
-import io.nerio.agent.connection.ConnectionSettings;
-
-import io.nerio.agent.core.Problem;
-
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import io.nerio.agent.connection.ConnectionSettings;
 import io.nerio.agent.connection.ConnectionSettings.SaslMechanism;
 import io.nerio.agent.connection.ConnectionSettings.SecurityProtocol;
+import io.nerio.agent.core.Problem;
 import java.time.Duration;
+import java.util.Map;
 import java.util.concurrent.ExecutionException;
 import org.apache.kafka.common.KafkaException;
-import java.util.Map;
 import org.apache.kafka.common.config.types.Password;
 import org.apache.kafka.common.security.JaasContext;
 import org.junit.jupiter.api.Test;

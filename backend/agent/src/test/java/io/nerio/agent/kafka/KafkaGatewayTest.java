@@ -1,9 +1,5 @@
 package io.nerio.agent.kafka;
 
-import io.nerio.agent.connection.ConnectionSettings;
-
-import io.nerio.agent.core.Problem;
-
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotSame;
@@ -11,6 +7,8 @@ import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import io.nerio.agent.connection.ConnectionSettings;
+import io.nerio.agent.core.Problem;
 import java.nio.charset.StandardCharsets;
 import java.time.Duration;
 import java.util.List;
