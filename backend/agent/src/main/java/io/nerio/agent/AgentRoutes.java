@@ -13,6 +13,7 @@ import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.message.MessageRoutes;
 import io.nerio.agent.message.MessageService;
+import io.nerio.agent.message.SearchService;
 import io.nerio.agent.topic.TopicCopies;
 import io.nerio.agent.topic.TopicRoutes;
 import io.nerio.agent.topic.TopicService;
@@ -46,7 +47,7 @@ final class AgentRoutes {
         AppInfoParser.getVersion(), Runtime.version().toString(), ProcessHandle.current().pid(), startedAt, List.of())));
     ClusterRoutes.register(router, clusters);
     ConsumerGroupRoutes.register(router, new ConsumerGroupService(access));
-    MessageRoutes.register(router, new MessageService(access));
+    MessageRoutes.register(router, new MessageService(access), new SearchService(access));
     TopicRoutes.register(router, new TopicService(access),
         new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv())));
 

@@ -198,7 +198,7 @@ public final class MessageService {
   }
 
   /** The topic's description; a missing topic is a 404 naming it. */
-  private static TopicDescription describe(Admin admin, String topic, Deadline deadline) throws Exception {
+  static TopicDescription describe(Admin admin, String topic, Deadline deadline) throws Exception {
     return TopicLookup.describe(admin, topic, deadline,
         () -> Problem.notFound("Topic “" + topic + "” does not exist; it may have been deleted."));
   }
