@@ -63,7 +63,9 @@ final class RecordFilter {
       CelIssue issue = result.getErrors().get(0);
       int column = issue.getSourceLocation().getColumn() + 1;
       String where = column > 0 ? " at column " + column : "";
-      throw new Problem(400, "The filter has an error" + where + ": " + issue.getMessage() + ".", "Bad filter");
+      // The agent declares no container, so CEL's note of the empty one says nothing to the user.
+      String message = issue.getMessage().replace(" (in container '')", "");
+      throw new Problem(400, "The filter has an error" + where + ": " + message + ".", "Bad filter");
     }
     try {
       CelAbstractSyntaxTree ast = result.getAst();
