@@ -235,4 +235,111 @@ class SearchTest {
     assertEquals("END_OF_RANGE", outcome.done());
     assertEquals(List.of(1L), outcome.matches().stream().map(m -> m.get("offset").asLong()).toList());
   }
+
+  /** A topic of many small JSON records in one partition, for scans that take a while. */
+  static String bigTopic(String what, int count) throws Exception {
+    String topic = topics.unique(what);
+    topics.create(topic, 1, Map.of());
+    byte[] padding = "x".repeat(60).getBytes(StandardCharsets.UTF_8);
+    for (int i = 0; i < count; i++) {
+      producer.send(new ProducerRecord<>(topic, 0, null, ("{\"id\":" + i + ",\"pad\":\"" + new String(padding,
+          StandardCharsets.UTF_8) + "\"}").getBytes(StandardCharsets.UTF_8)));
+    }
+    producer.flush();
+    return topic;
+  }
+
+  @Test
+  void closingTheStreamStopsTheScan() throws Exception {
+    String topic = bigTopic("cancel", 300_000);
+    EventStreamClient client = EventStreamClient.open(agent.agent.base() + agent.topic(topic)
+        + "/messages/search?filter=" + q("value.id == -1"), null);
+    assertEquals("progress", client.next(WAIT).type());
+    client.close();
+    String line = agent.awaitLogLine("search of topic " + topic + " stopped", 20,
+        "the scan did not stop once the client left");
+    long scanned = Long.parseLong(line.replaceAll(".* stopped after (\\d+) records.*", "$1"));
+    assertTrue(scanned < 300_000, line);
+    // The consumer went back: the same agent searches again at once.
+    assertEquals("MAX_SCANNED", search(topic, "?maxScanned=5").done());
+  }
+
+  @Test
+  void aTopicDeletedMidScanEndsWithAnError() throws Exception {
+    String topic = bigTopic("deleted", 200_000);
+    try (EventStreamClient client = EventStreamClient.open(agent.agent.base() + agent.topic(topic)
+        + "/messages/search?direction=BACKWARD&filter=" + q("value.id == -1"), null)) {
+      assertEquals("progress", client.next(WAIT).type());
+      topics.admin.deleteTopics(List.of(topic)).all().get(30, TimeUnit.SECONDS);
+      EventStreamClient.Event event;
+      do {
+        event = client.next(WAIT);
+      } while (event.type().equals("progress"));
+      assertEquals("error", event.type(), event.data());
+      assertEquals("Topic “" + topic + "” does not exist; it may have been deleted.", event.json().get("message").asText());
+    }
+  }
+
+  /** The body of an export and its headers. */
+  static Api.Reply export(String topic, String query) throws Exception {
+    Api.Reply reply = agent.api.get(agent.topic(topic) + "/messages/export" + query);
+    assertEquals(200, reply.status(), reply.body());
+    return reply;
+  }
+
+  @Test
+  void ndjsonExportRoundTripsBinaryKeysValuesAndHeaders() throws Exception {
+    String topic = topics.unique("binary");
+    topics.create(topic, 2, Map.of());
+    record Sent(byte[] key, byte[] value, byte[] header) {}
+    List<Sent> sent = List.of(
+        new Sent(new byte[] {(byte) 0xff, 0, (byte) 0x80}, new byte[] {(byte) 0xc3, 0x28, 0, 1}, new byte[] {(byte) 0xfe}),
+        new Sent(bytes("text key"), bytes("{\"a\":1}"), bytes("text header")),
+        new Sent(null, null, new byte[0]));
+    for (Sent one : sent) {
+      producer.send(new ProducerRecord<>(topic, 0, null, one.key(), one.value(),
+          List.of(new RecordHeader("h", one.header()), new RecordHeader("h", bytes("second"))))).get(10, TimeUnit.SECONDS);
+    }
+    Api.Reply reply = export(topic, "?format=ndjson");
+    assertEquals("application/x-ndjson", reply.header("Content-Type").split(";")[0]);
+    assertEquals("attachment; filename=\"" + topic + ".ndjson\"", reply.header("Content-Disposition"));
+    List<String> lines = reply.body().lines().toList();
+    assertEquals(sent.size(), lines.size());
+    for (int i = 0; i < sent.size(); i++) {
+      JsonNode line = Api.JSON.readTree(lines.get(i));
+      assertArrayEquals(sent.get(i).key(), decode(line.get("key"), line.get("keyEncoding")), "key " + i);
+      assertArrayEquals(sent.get(i).value(), decode(line.get("value"), line.get("valueEncoding")), "value " + i);
+      JsonNode headers = line.get("headers");
+      assertEquals(2, headers.size());
+      assertArrayEquals(sent.get(i).header(), decode(headers.get(0).get("value"), headers.get(0).get("encoding")));
+    }
+
+    // A binary key is searched by its base64 form.
+    String key = Base64.getEncoder().encodeToString(sent.get(0).key());
+    List<String> found = export(topic, "?format=ndjson&keyEncoding=BASE64&allPartitions=true&key=" + q(key)).body().lines().toList();
+    assertEquals(List.of(lines.get(0)), found);
+  }
+
+  private static byte[] decode(JsonNode text, JsonNode encoding) {
+    return switch (encoding.asText()) {
+      case "NULL" -> null;
+      case "BASE64" -> Base64.getDecoder().decode(text.asText());
+      default -> bytes(text.asText());
+    };
+  }
+
+  @Test
+  void csvExportQuotesCommasQuotesAndNewLines() throws Exception {
+    String topic = topics.unique("csv");
+    topics.createKeepingOldRecords(topic, 1, Map.of());
+    producer.send(new ProducerRecord<>(topic, 0, BASE, bytes("k,1"), bytes("a,b \"quoted\"\nnext line"),
+        List.of(new RecordHeader("h", bytes("v"))))).get(10, TimeUnit.SECONDS);
+    producer.send(new ProducerRecord<>(topic, 0, BASE + 1, bytes("plain"), bytes("simple"))).get(10, TimeUnit.SECONDS);
+    Api.Reply reply = export(topic, "?format=csv");
+    assertEquals("text/csv", reply.header("Content-Type").split(";")[0]);
+    assertEquals("attachment; filename=\"" + topic + ".csv\"", reply.header("Content-Disposition"));
+    assertEquals("partition,offset,timestamp,key,value,headers\n"
+        + "0,0,2023-11-14T22:13:20Z,\"k,1\",\"a,b \"\"quoted\"\"\nnext line\",\"[{\"\"key\"\":\"\"h\"\",\"\"value\"\":\"\"v\"\",\"\"encoding\"\":\"\"STRING\"\"}]\"\n"
+        + "0,1,2023-11-14T22:13:20.001Z,plain,simple,[]\n", reply.body());
+  }
 }

@@ -82,7 +82,7 @@ public final class SearchService {
       try {
         end = scan.run();
       } catch (IOException gone) {
-        log.info("search of topic {} stopped: the client left", topic);
+        log.info("search of topic {} stopped after {} records: the client left", topic, scan.scanned());
         return;
       } catch (Problem | KafkaException failure) {
         Problem problem = failure instanceof Problem p ? p : gone(clusterId, topic, failure);
