@@ -18,11 +18,12 @@ import dev.cel.runtime.CelRuntime;
 import dev.cel.runtime.CelRuntimeFactory;
 import io.nerio.agent.core.Json;
 import io.nerio.agent.core.Problem;
-import java.util.ArrayList;
+import java.util.AbstractList;
+import java.util.AbstractMap;
 import java.util.HashMap;
-import java.util.Iterator;
-import java.util.List;
+import java.util.LinkedHashMap;
 import java.util.Map;
+import java.util.Set;
 
 /**
  * A CEL expression over one record, compiled once per query and evaluated per record. Its variables: {@code key}
@@ -117,30 +118,73 @@ final class RecordFilter {
     return false;
   }
 
-  /** CEL has 64-bit ints, doubles, strings, lists and maps; every JSON integer becomes a long. */
-  private static Object cel(JsonNode node) {
+  /**
+   * CEL has 64-bit ints, doubles, strings, lists and maps; every JSON integer becomes a long. Objects and arrays
+   * are views converted as the expression reaches into them, so a filter on one field does not convert the rest.
+   */
+  static Object cel(JsonNode node) {
     switch (node.getNodeType()) {
-      case OBJECT: {
-        Map<String, Object> map = new HashMap<>();
-        for (Iterator<Map.Entry<String, JsonNode>> it = node.fields(); it.hasNext(); ) {
-          Map.Entry<String, JsonNode> field = it.next();
-          map.put(field.getKey(), cel(field.getValue()));
-        }
-        return map;
-      }
-      case ARRAY: {
-        List<Object> list = new ArrayList<>(node.size());
-        node.forEach(item -> list.add(cel(item)));
-        return list;
-      }
+      case OBJECT:
+        return new ObjectView(node);
+      case ARRAY:
+        return new ArrayView(node);
       case STRING:
         return node.textValue();
       case BOOLEAN:
         return node.booleanValue();
       case NUMBER:
-        return node.canConvertToLong() && node.isIntegralNumber() ? (Object) node.longValue() : (Object) node.doubleValue();
+        return node.isIntegralNumber() && node.canConvertToLong() ? (Object) node.longValue() : (Object) node.doubleValue();
       default:
         return NullValue.NULL_VALUE;
+    }
+  }
+
+  private static final class ObjectView extends AbstractMap<String, Object> {
+    private final JsonNode node;
+
+    ObjectView(JsonNode node) {
+      this.node = node;
+    }
+
+    @Override
+    public Object get(Object key) {
+      JsonNode child = key instanceof String name ? node.get(name) : null;
+      return child == null ? null : cel(child);
+    }
+
+    @Override
+    public boolean containsKey(Object key) {
+      return key instanceof String name && node.has(name);
+    }
+
+    @Override
+    public int size() {
+      return node.size();
+    }
+
+    @Override
+    public Set<Map.Entry<String, Object>> entrySet() {
+      Map<String, Object> all = new LinkedHashMap<>();
+      node.fields().forEachRemaining(field -> all.put(field.getKey(), cel(field.getValue())));
+      return all.entrySet();
+    }
+  }
+
+  private static final class ArrayView extends AbstractList<Object> {
+    private final JsonNode node;
+
+    ArrayView(JsonNode node) {
+      this.node = node;
+    }
+
+    @Override
+    public Object get(int index) {
+      return cel(node.get(index));
+    }
+
+    @Override
+    public int size() {
+      return node.size();
     }
   }
 }

@@ -40,6 +40,11 @@ public final class SearchService {
   private static final java.time.Duration LOOKUP_TIME = java.time.Duration.ofSeconds(8);
   /** How often a search reports progress. */
   static final long PROGRESS_NANOS = 250_000_000L;
+  /**
+   * How often a search writes an empty comment: a client that left is noticed only when a write fails, and the
+   * first write after it left still succeeds.
+   */
+  private static final long PROBE_NANOS = 40_000_000L;
   /** How long a scan may read nothing before it looks whether its topic is still there. */
   private static final long QUIET_CHECK_NANOS = 2_000_000_000L;
 
@@ -262,6 +267,7 @@ public final class SearchService {
     private final String topic;
     private final Progress progress;
     private long quietSince = -1;
+    private long probed = System.nanoTime();
 
     Watch(String clusterId, String topic, Progress progress) {
       this.clusterId = clusterId;
@@ -271,10 +277,14 @@ public final class SearchService {
 
     @Override
     public void polled(RecordScan scan, boolean empty) throws IOException {
+      long now = System.nanoTime();
       if (progress != null) {
         progress.maybeSend(scan);
+        if (now - probed >= PROBE_NANOS) {
+          probed = now;
+          progress.stream.comment("");
+        }
       }
-      long now = System.nanoTime();
       if (!empty) {
         quietSince = -1;
       } else if (quietSince < 0) {
