@@ -12,6 +12,7 @@ import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.ExecutionException;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Future;
+import java.util.concurrent.RejectedExecutionException;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.TimeoutException;
 import java.util.concurrent.atomic.AtomicInteger;
@@ -140,6 +141,24 @@ public final class KafkaGateway implements AutoCloseable {
     }, lease::abandon);
   }
 
+  /**
+   * Makes the pool's first consumer in the background when the cluster is opened, so that its first browse
+   * does not wait for the consumer to be made. A failure here is left for that browse to meet and report.
+   */
+  void prepareReader() {
+    try {
+      calls.execute(() -> {
+        try {
+          giveBack(borrow(), true);
+        } catch (RuntimeException e) {
+          log.debug("the first consumer of {} was not made in advance: {}", clientId, e.getMessage());
+        }
+      });
+    } catch (RejectedExecutionException e) {
+      // the agent is closing
+    }
+  }
+
   /** A consumer of its own for a long-lived reader; see {@link TailConsumer}. */
   public TailConsumer openTail() {
     if (closed) {
@@ -182,6 +201,13 @@ public final class KafkaGateway implements AutoCloseable {
       }
       spare.forEach(this::closeConsumer);
     });
+  }
+
+  /** Idle pooled consumers; for tests and diagnostics. */
+  int idleConsumers() {
+    synchronized (lock) {
+      return idle.size();
+    }
   }
 
   /** Open tails; for tests and diagnostics. */

@@ -84,6 +84,26 @@ class KafkaGatewayTest {
   }
 
   @Test
+  void openingAClusterMakesItsFirstConsumerBeforeAnyRead() throws Exception {
+    long end = System.nanoTime() + TimeUnit.SECONDS.toNanos(10);
+    while (gateway.idleConsumers() == 0 && System.nanoTime() < end) {
+      Thread.sleep(20);
+    }
+    assertEquals(1, gateway.idleConsumers(), "the opened cluster's pool holds one consumer");
+    Consumer<?, ?> lent = gateway.withConsumer(c -> {
+      assertEquals(0, gateway.idleConsumers(), "the read borrows the prepared consumer");
+      return c;
+    }, LIMIT);
+    assertEquals(1, gateway.idleConsumers());
+    assertSame(lent, gateway.withConsumer(c -> c, LIMIT), "the prepared consumer stays in the pool");
+
+    KafkaGateway unsaved = gateways.transientGateway(plaintext());
+    Thread.sleep(300);
+    assertEquals(0, unsaved.idleConsumers(), "settings under test open no reader");
+    unsaved.close();
+  }
+
+  @Test
   void consumersAreReusedUnassignedAndDiscardedAfterAFailureOrATimeOut() throws Exception {
     TopicPartition partition = new TopicPartition(topic, 0);
     Consumer<?, ?> first = gateway.withConsumer(c -> {
