@@ -10,12 +10,14 @@
 # Builds the package when it is missing; the developer build and the console build must exist. Starts the local
 # broker when it is not running (with NERIO_KAFKA_BOOTSTRAP already set, the broker it names is used instead).
 #   packaging/bench.sh [runs] [agent|launch]     (default 9 runs of the agent and 5 of the launch; both parts)
+# To measure another build (an earlier commit, say), name its pieces: NERIO_BENCH_DEB, NERIO_BENCH_JAR (the plain
+# jar) and NERIO_BENCH_SHELL (the developer build).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 . "$here/lib.sh"
 part="${2:-all}"
-deb="$(ls "$root"/build/package/nerio_*.deb 2>/dev/null | tail -1)"
+deb="${NERIO_BENCH_DEB:-$(ls "$root"/build/package/nerio_*.deb 2>/dev/null | tail -1)}"
 [ -n "$deb" ] || deb="$("$root/packaging/build-deb.sh" | tail -1)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -23,7 +25,7 @@ dpkg-deb -x "$deb" "$work/root"
 echo "package: $deb"
 # Debian's JDK 17 (openjdk-17-jdk-headless, which the package build needs too), on any architecture.
 export java_home="/usr/lib/jvm/java-17-openjdk-$(dpkg --print-architecture)"
-export jar="$root/backend/agent/build/libs/nerio-agent.jar"
+export jar="${NERIO_BENCH_JAR:-$root/backend/agent/build/libs/nerio-agent.jar}"
 
 if [ "$part" != launch ]; then
   if [ -z "${NERIO_KAFKA_BOOTSTRAP:-}" ]; then
@@ -34,7 +36,7 @@ if [ "$part" != launch ]; then
   runs="${1:-9}" bootstrap="$NERIO_KAFKA_BOOTSTRAP" at_opt_nerio "$work/root/opt/nerio" python3 "$here/agent_start.py"
 fi
 if [ "$part" != agent ]; then
-  export dev_shell="$root/desktop/shell/build/nerio" console="$root/desktop/dist/nerio-web/browser"
+  export dev_shell="${NERIO_BENCH_SHELL:-$root/desktop/shell/build/nerio}" console="$root/desktop/dist/nerio-web/browser"
   [ -x "$dev_shell" ] || { echo "build the shell first: desktop/shell/test.sh (or cmake in desktop/shell/build)" >&2; exit 1; }
   # A private network: port 8090 is free for Chromium's agent, and no other agent on this machine answers.
   runs="${1:-5}" at_opt_nerio "$work/root/opt/nerio" unshare --net python3 "$here/launch.py"
