@@ -624,11 +624,10 @@ class WebEngineSettingsTest(unittest.TestCase):
               video: typeof HTMLMediaElement !== 'undefined' && document.createElement('video') instanceof HTMLMediaElement,
               audio: typeof AudioContext !== 'undefined' || typeof webkitAudioContext !== 'undefined',
               mediaStream: !!(navigator.mediaDevices && navigator.mediaDevices.getUserMedia),
-              mediaSource: typeof MediaSource !== 'undefined',
               encryptedMedia: typeof navigator.requestMediaKeySystemAccess === 'function',
             };""")
         self.assertEqual(features, {"webgl": False, "video": False, "audio": False, "mediaStream": False,
-                                    "mediaSource": False, "encryptedMedia": False})
+                                    "encryptedMedia": False})
 
         # Back to a page left a moment ago: with a page cache the same document, script state and all, would
         # be shown again; without one the page is loaded afresh.

@@ -93,11 +93,10 @@ constexpr std::string_view kLaunchScript = R"js((() => {
       if (list.getEntries().some((e) => e.name === 'first-contentful-paint')) post('console first paint');
     }).observe({ type: 'paint', buffered: true });
   } catch {}
-  let starting = false;
+  let startup = false, ready = false;
   const watch = new MutationObserver(() => {
-    const screen = document.querySelector('app-startup-screen');
-    if (screen && !starting) { starting = true; post('console start-up screen drawn'); }
-    if (!screen && starting && document.querySelector('app-shell')) { starting = false; post('agent ready (console)'); }
+    if (!startup && document.querySelector('app-startup-screen')) { startup = true; post('console start-up screen drawn'); }
+    if (!ready && document.querySelector('app-shell')) { ready = true; post('agent ready (console)'); }
     if (document.querySelector('app-cluster-list [aria-label="Clusters"] li')) { post('cluster list drawn'); watch.disconnect(); }
   });
   watch.observe(document, { childList: true, subtree: true });
@@ -254,8 +253,9 @@ struct WindowShell::Impl {
           webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
       webkit_user_content_manager_add_script(content.get(), steps.get());
-      webkit_user_content_manager_register_script_message_handler(content.get(), name.c_str());
-      g_signal_connect(content.get(), ("script-message-received::" + name).c_str(), G_CALLBACK(on_launch_step), this);
+      webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), name.c_str(), nullptr);
+      g_signal_connect(content.get(), ("script-message-with-reply-received::" + name).c_str(),
+                       G_CALLBACK(on_launch_step), this);
     }
 
     const std::string handler(kMessageHandler);
@@ -358,12 +358,17 @@ struct WindowShell::Impl {
     if (event == WEBKIT_LOAD_FINISHED) note_launch_step("console page loaded");
   }
 
-  static void on_launch_step(WebKitUserContentManager*, JSCValue* value, gpointer) noexcept {
-    if (!jsc_value_is_string(value)) return;
-    OwnedBoxed<char, g_free> text(jsc_value_to_string(value));
-    for (const auto step : kPageSteps) {
-      if (step == text.get()) note_launch_step(step);
+  static gboolean on_launch_step(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                 gpointer) noexcept {
+    if (jsc_value_is_string(value)) {
+      OwnedBoxed<char, g_free> text(jsc_value_to_string(value));
+      for (const auto step : kPageSteps) {
+        if (step == text.get()) note_launch_step(step);
+      }
     }
+    auto nothing = adopt(jsc_value_new_undefined(jsc_value_get_context(value)));
+    webkit_script_message_reply_return_value(reply, nothing.get());
+    return TRUE;
   }
 
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
