@@ -11,7 +11,7 @@
 # broker when it is not running (with NERIO_KAFKA_BOOTSTRAP already set, the broker it names is used instead).
 #   packaging/bench.sh [runs] [agent|launch]     (default 9 runs of the agent and 5 of the launch; both parts)
 # To measure another build (an earlier commit, say), name its pieces: NERIO_BENCH_DEB, NERIO_BENCH_JAR (the plain
-# jar) and NERIO_BENCH_SHELL (the developer build).
+# jar) and NERIO_BENCH_SHELL (the developer build). NERIO_BENCH_STEPS=1 prints the shells' launch steps as well.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
@@ -33,11 +33,13 @@ if [ "$part" != launch ]; then
     # shellcheck disable=SC1091
     . "$root/build/kafka/env.sh"
   fi
-  runs="${1:-9}" bootstrap="$NERIO_KAFKA_BOOTSTRAP" at_opt_nerio "$work/root/opt/nerio" python3 "$here/agent_start.py"
+  export runs="${1:-9}" bootstrap="$NERIO_KAFKA_BOOTSTRAP"
+  at_opt_nerio "$work/root/opt/nerio" python3 "$here/agent_start.py"
 fi
 if [ "$part" != agent ]; then
   export dev_shell="${NERIO_BENCH_SHELL:-$root/desktop/shell/build/nerio}" console="$root/desktop/dist/nerio-web/browser"
   [ -x "$dev_shell" ] || { echo "build the shell first: desktop/shell/test.sh (or cmake in desktop/shell/build)" >&2; exit 1; }
   # A private network: port 8090 is free for Chromium's agent, and no other agent on this machine answers.
-  runs="${1:-5}" at_opt_nerio "$work/root/opt/nerio" unshare --net python3 "$here/launch.py"
+  export runs="${1:-5}"
+  at_opt_nerio "$work/root/opt/nerio" unshare --net python3 "$here/launch.py"
 fi

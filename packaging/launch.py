@@ -101,6 +101,9 @@ def main():
     base_env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
     # The saved connection is made on the first start ("Local Kafka"); later starts find it.
     base_env.update(NERIO_AGENT_DEFAULT_CLUSTER=bootstrap, NO_AT_BRIDGE="1")
+    shell_env = dict(base_env)
+    if os.environ.get("NERIO_BENCH_STEPS"):  # the shell's launch steps, printed for the last round
+        shell_env["G_MESSAGES_DEBUG"] = "nerio"
     java_home = os.environ["java_home"]
 
     # Chromium's agent: the package's, on the port the console outside the shell looks at, up before the rounds.
@@ -120,8 +123,8 @@ def main():
 
     screen = Screen()
     programs = {
-        "package (/opt/nerio/bin/nerio)": (["/opt/nerio/bin/nerio"], dict(base_env, **home("package")), shell_ready, ("java",)),
-        "dev build (plain jar)": ([str(dev_shell)], dict(base_env, **home("dev"), JAVA_HOME=java_home), shell_ready, ("java",)),
+        "package (/opt/nerio/bin/nerio)": (["/opt/nerio/bin/nerio"], dict(shell_env, **home("package")), shell_ready, ("java",)),
+        "dev build (plain jar)": ([str(dev_shell)], dict(shell_env, **home("dev"), JAVA_HOME=java_home), shell_ready, ("java",)),
         "chromium --app, agent up": ([chromium, f"--app={url}", f"--user-data-dir={work / 'chromium'}",
                                       f"--window-size={WIDTH},{HEIGHT}", "--window-position=0,0", "--no-sandbox",
                                       "--disable-gpu", "--disable-quic", "--no-first-run",
