@@ -12,7 +12,6 @@ import functools
 import http.server
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -25,7 +24,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
 sys.path.insert(0, str(ROOT / "desktop" / "shell" / "bench"))
-from startup import WIDTH, HEIGHT, QuietHandler, Screen, memory, process_tree  # noqa: E402
+from startup import WIDTH, HEIGHT, QuietHandler, Screen, memory, process_tree, stop  # noqa: E402
 
 STILL = 2.0      # seconds without a change that count as settled
 GIVE_UP = 30.0   # seconds after which a run is abandoned
@@ -64,16 +63,10 @@ def measure(screen, command, env, idle, agent_up, exclude=()):
     settled = last_change if up and last != blank and time.monotonic() - start < GIVE_UP else None
     time.sleep(idle)
     _, pss, _ = memory(process_tree(process.pid), exclude)
-    os.killpg(process.pid, signal.SIGTERM)
-    try:
-        process.wait(timeout=15)
-    except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.wait()
+    stop(process)
     out.close()
     log = Path(out.name).read_text(errors="replace")
     os.unlink(out.name)
-    time.sleep(0.5)
     return settled, pss, log
 
 
