@@ -27,7 +27,7 @@ sys.path.insert(0, str(ROOT / "desktop" / "shell" / "bench"))
 from startup import WIDTH, HEIGHT, QuietHandler, Screen, memory, process_tree, stop  # noqa: E402
 
 STILL = 2.0      # seconds without a change that count as settled
-GIVE_UP = 30.0   # seconds after which a run is abandoned
+GIVE_UP = 60.0   # seconds after which a run is abandoned
 SAME = 0.99      # share of sampled points that must match for two pictures to count as the same
 
 

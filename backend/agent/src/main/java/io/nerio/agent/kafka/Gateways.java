@@ -40,7 +40,7 @@ public final class Gateways implements AutoCloseable {
         existing.close();
       }
       KafkaGateway opened = new KafkaGateway("nerio-" + shortId(id), settings, oauthUrls, calls, closer);
-      opened.prepareReader();
+      opened.prepareReaderWhenOpened();
       return opened;
     });
   }
