@@ -70,15 +70,27 @@ export class TopicListComponent {
   protected async rename(topic: TopicSummary, event: Event): Promise<void> {
     event.stopPropagation();
     const newName = await this.prompts.renameTo(topic.name);
-    if (newName !== null && (await this.store.rename(topic.name, newName))) {
+    if (newName === null) {
+      return;
+    }
+    try {
+      await this.store.rename(topic.name, newName);
       this.toasts.success('Topic renamed', `${topic.name} → ${newName}`);
+    } catch {
+      // The interceptor's toast tells the reason; the row stays.
     }
   }
 
   protected async confirmDelete(topic: TopicSummary, event: Event): Promise<void> {
     event.stopPropagation();
-    if ((await this.prompts.confirmDelete(topic.name)) && (await this.store.delete(topic.name))) {
+    if (!(await this.prompts.confirmDelete(topic.name))) {
+      return;
+    }
+    try {
+      await this.store.remove(topic.name);
       this.toasts.success('Topic deleted', topic.name);
+    } catch {
+      // The interceptor's toast tells the reason; the row stays.
     }
   }
 }
