@@ -9,6 +9,7 @@ import { ToastService } from '../../shared/toast/toast.service';
 import { openAddPartitions } from '../add-partitions-dialog/add-partitions-dialog.component';
 import { openCloneTopic } from '../clone-topic-dialog/clone-topic-dialog.component';
 import { openTopicConfig } from '../topic-config-dialog/topic-config-dialog.component';
+import { INTERNAL_TOPIC_REASONS, isInternalTopic } from '../internal-topic';
 import { PartitionDetail } from '../topic.model';
 import { TopicPrompts } from '../topic-prompts';
 import { inSync, laneWidth } from './partition-lanes';
@@ -40,6 +41,8 @@ export class TopicDetailComponent {
     { id: 'consumers', label: 'Consumers' },
   ];
   protected readonly inSync = inSync;
+  protected readonly isInternal = isInternalTopic;
+  protected readonly reasons = INTERNAL_TOPIC_REASONS;
   protected readonly stateBadge = stateBadge;
   protected readonly stateLabel = stateLabel;
 
@@ -49,6 +52,11 @@ export class TopicDetailComponent {
       const topicName = this.topicName();
       untracked(() => this.store.open(clusterId, topicName));
     });
+  }
+
+  /** Whether the topic shown is one of Kafka's own, which Nerio does not delete, rename or change. */
+  private locked(): boolean {
+    return isInternalTopic({ name: this.topicName(), internal: this.store.detail()?.internal ?? false });
   }
 
   protected laneWidth(partition: PartitionDetail): number {
@@ -61,7 +69,7 @@ export class TopicDetailComponent {
 
   protected editConfig(): void {
     const detail = this.store.detail();
-    if (!detail) {
+    if (!detail || this.locked()) {
       return;
     }
     openTopicConfig(this.dialog, { clusterId: this.clusterId(), topicName: detail.name, configs: detail.configs }).subscribe(
@@ -76,7 +84,7 @@ export class TopicDetailComponent {
 
   protected addPartitions(): void {
     const detail = this.store.detail();
-    if (!detail) {
+    if (!detail || this.locked()) {
       return;
     }
     openAddPartitions(this.dialog, { clusterId: this.clusterId(), topicName: detail.name, current: detail.partitionCount }).subscribe(
@@ -102,6 +110,9 @@ export class TopicDetailComponent {
   protected async rename(): Promise<void> {
     const clusterId = this.clusterId();
     const name = this.topicName();
+    if (this.locked()) {
+      return;
+    }
     const newName = await this.prompts.renameTo(name);
     const renamed = newName === null ? null : await this.store.rename(newName);
     if (renamed !== null) {
@@ -113,6 +124,9 @@ export class TopicDetailComponent {
   protected async confirmDelete(): Promise<void> {
     const clusterId = this.clusterId();
     const name = this.topicName();
+    if (this.locked()) {
+      return;
+    }
     if ((await this.prompts.confirmDelete(name)) && (await this.store.delete())) {
       this.toasts.success('Topic deleted', name);
       void this.router.navigate(['/clusters', clusterId, 'topics']);
