@@ -8,6 +8,8 @@ import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { openAddPartitions } from '../add-partitions-dialog/add-partitions-dialog.component';
 import { openCloneTopic } from '../clone-topic-dialog/clone-topic-dialog.component';
+import { CopyBannerComponent } from '../copy-banner/copy-banner.component';
+import { CopyBannerStore } from '../copy-banner/copy-banner.store';
 import { openTopicConfig } from '../topic-config-dialog/topic-config-dialog.component';
 import { INTERNAL_TOPIC_REASONS, isInternalTopic } from '../internal-topic';
 import { PartitionDetail } from '../topic.model';
@@ -20,8 +22,8 @@ import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 @Component({
   selector: 'app-topic-detail',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [RouterLink, IconComponent, SpinnerComponent, NumberPipe, TooltipDirective, SegmentTabsComponent],
-  providers: [TopicDetailStore],
+  imports: [RouterLink, IconComponent, SpinnerComponent, NumberPipe, TooltipDirective, SegmentTabsComponent, CopyBannerComponent],
+  providers: [TopicDetailStore, CopyBannerStore],
   templateUrl: './topic-detail.component.html',
   styleUrl: './topic-detail.component.css',
 })
@@ -31,6 +33,7 @@ export class TopicDetailComponent {
   private readonly toasts = inject(ToastService);
   private readonly router = inject(Router);
   protected readonly store = inject(TopicDetailStore);
+  private readonly copies = inject(CopyBannerStore);
 
   readonly clusterId = input.required<string>();
   readonly topicName = input.required<string>();
@@ -50,7 +53,11 @@ export class TopicDetailComponent {
     effect(() => {
       const clusterId = this.clusterId();
       const topicName = this.topicName();
-      untracked(() => this.store.open(clusterId, topicName));
+      untracked(() => {
+        this.store.open(clusterId, topicName);
+        // When a copy followed here ends, its messages count in the header and the lanes.
+        void this.copies.watch(clusterId, topicName, () => void this.store.refreshQuietly());
+      });
     });
   }
 
