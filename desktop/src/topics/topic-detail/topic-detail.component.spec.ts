@@ -64,7 +64,7 @@ describe('TopicDetailComponent', () => {
     const rows = [...root.querySelectorAll('tbody tr')].map((r) => [...r.querySelectorAll('td')].map((td) => td.textContent?.replace(/\s+/g, ' ').trim()));
     expect(rows).toEqual([
       ['sasl.secret', '••••••', 'overridden'],
-      ['retention.msro', '5', 'overridden'],
+      ['retention.ms ro', '5', 'overridden'],
     ]);
     expect(root.textContent).not.toContain('hunter2');
   });

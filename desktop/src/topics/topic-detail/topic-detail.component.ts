@@ -3,6 +3,7 @@ import { ChangeDetectionStrategy, Component, effect, inject, input, untracked } 
 import { Router, RouterLink } from '@angular/router';
 import { stateBadge, stateLabel } from '../../consumer-groups/group-state';
 import { NumberPipe } from '../../shared/format/format.pipes';
+import { ConfigTableComponent } from '../../shared/config-table/config-table.component';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
@@ -22,7 +23,16 @@ import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 @Component({
   selector: 'app-topic-detail',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [RouterLink, IconComponent, SpinnerComponent, NumberPipe, TooltipDirective, SegmentTabsComponent, CopyBannerComponent],
+  imports: [
+    RouterLink,
+    IconComponent,
+    SpinnerComponent,
+    NumberPipe,
+    TooltipDirective,
+    SegmentTabsComponent,
+    CopyBannerComponent,
+    ConfigTableComponent,
+  ],
   providers: [TopicDetailStore, CopyBannerStore],
   templateUrl: './topic-detail.component.html',
   styleUrl: './topic-detail.component.css',
