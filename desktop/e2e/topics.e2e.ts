@@ -146,7 +146,7 @@ test('creates, edits, widens, clones with messages, renames and deletes a topic'
     await expect(facts(page).first()).toHaveText('5 partitions');
 
     // Delete it from its page, and the source from the list.
-    await page.getByRole('button', { name: 'Delete' }).click();
+    await page.getByRole('button', { name: 'Delete', exact: true }).click();
     const confirm = page.locator('app-confirm-dialog');
     await expect(confirm).toContainText(`Delete “${renamed}”?`);
     await confirm.getByRole('button', { name: 'Delete topic' }).click();
