@@ -255,6 +255,39 @@ describe('TopicDetailStore', () => {
       expect(store.copy()).toBeNull();
     });
 
+    it('resumes a copy that ended early and follows it again', async () => {
+      await open();
+      const stopped = 'The agent stopped during the copy: 4 of 10 copied.';
+      watch().flush([copy('FAILED', { copied: 4, finishedAt: minutesAgo(1), error: stopped, resumable: true })]);
+      await settle();
+      void store.resumeCopy();
+      http.expectOne({ method: 'POST', url: `${COPIES_API}/copy-1/resume` }).flush(copy('RUNNING', { copied: 4 }));
+      await settle();
+      expect(store.copy()?.state).toBe('RUNNING');
+      await vi.advanceTimersByTimeAsync(1000);
+      copyPolls()[0].flush(copy('COMPLETED', { copied: 10, finishedAt: minutesAgo(0) }));
+      await settle();
+      topicGets()[0].flush(detail('orders'));
+      await settle();
+      expect(store.copy()?.copied).toBe(10);
+      // A copy that cannot go on is not sent, and a refused resume leaves the banner as it was.
+      void store.resumeCopy();
+      http.expectNone({ method: 'POST', url: `${COPIES_API}/copy-1/resume` });
+    });
+
+    it('keeps the banner when resuming is refused', async () => {
+      await open();
+      const failed = copy('CANCELLED', { copied: 4, finishedAt: minutesAgo(1), resumable: true });
+      watch().flush([failed]);
+      await settle();
+      void store.resumeCopy();
+      http.expectOne({ method: 'POST', url: `${COPIES_API}/copy-1/resume` }).flush({ message: 'x' }, { status: 409, statusText: 'Conflict' });
+      await settle();
+      expect(store.copy()).toEqual(failed);
+      await vi.advanceTimersByTimeAsync(3000);
+      expect(copyPolls()).toHaveLength(0);
+    });
+
     it('keeps the banner and the polling when cancelling fails', async () => {
       await open();
       watch().flush([copy('RUNNING', { copied: 3 })]);

@@ -199,6 +199,25 @@ export const TopicDetailStore = signalStore(
           // The banner stays as it was and the poll goes on.
         }
       },
+      /** Goes on with a copy that ended early; the banner follows it again. */
+      async resumeCopy(): Promise<void> {
+        const copy = store.copy();
+        if (!copy?.resumable) {
+          return;
+        }
+        const generation = store.copyGeneration();
+        try {
+          const resumed = await firstValueFrom(topics.resumeCopy(store.clusterId(), copy.id));
+          if (generation === store.copyGeneration()) {
+            patchState(store, { copy: resumed });
+            if (resumed.state === COPY_RUNNING) {
+              pollCopy(store.clusterId(), resumed.id, generation);
+            }
+          }
+        } catch {
+          // The interceptor's toast tells the reason; the banner stays as it was.
+        }
+      },
       dismissCopy(): void {
         patchState(store, { copy: null });
       },
