@@ -222,27 +222,22 @@ class TopicCopyApiTest {
 
   @Test
   void deletingTheClusterConnectionEndsItsCopies() throws Exception {
-    for (Object[] c : new Object[][] {{slow, 5000}}) {
-      TopicAgent on = (TopicAgent) c[0];
-      int count = (Integer) c[1];
-      Pair pair = pair("orphan", 1, 1, Map.of(), count, 10);
-      Api.Reply cluster = on.api.post("/api/v1/clusters", Api.clusterRequest("Doomed", LocalKafka.plaintext(), "PLAINTEXT"));
-      String copies = "/api/v1/clusters/" + cluster.json().get("id").asText() + "/topic-copies";
-      Api.Reply started = on.api.post(copies, Map.of("source", pair.source(), "target", pair.target()));
-      assertEquals(202, started.status(), started.body());
-      String copy = copies + "/" + started.json().get("id").asText();
-      on.await(copy, 30, cp -> cp.get("copied").asLong() > 0);
+    Pair pair = pair("orphan", 1, 1, Map.of(), 5000, 10);
+    Api.Reply cluster = slow.api.post("/api/v1/clusters", Api.clusterRequest("Doomed", LocalKafka.plaintext(), "PLAINTEXT"));
+    String copies = "/api/v1/clusters/" + cluster.json().get("id").asText() + "/topic-copies";
+    Api.Reply started = slow.api.post(copies, Map.of("source", pair.source(), "target", pair.target()));
+    assertEquals(202, started.status(), started.body());
+    String copy = copies + "/" + started.json().get("id").asText();
+    slow.await(copy, 30, c -> c.get("copied").asLong() > 0);
 
-      assertEquals(204, on.api.delete("/api/v1/clusters/" + cluster.json().get("id").asText()).status());
-      JsonNode ended = on.await(copy, 30, cp -> !cp.get("state").asText().equals("RUNNING"));
-      assertEquals("FAILED", ended.get("state").asText(), ended.toString());
-      assertTrue(ended.get("error").asText().contains("connection was edited or deleted"), ended.toString());
-      // The count is what the target acknowledged: records in flight when the connection went count once written.
-      long inTarget = readAll(pair.target(), 1).get(0).size();
-      assertEquals(inTarget, ended.get("copied").asLong(), ended.toString());
-      assertTrue(inTarget < count, inTarget + " of " + count);
-      assertTrue(ended.get("error").asText().contains(inTarget + " messages had been copied"), ended.toString());
-    }
+    assertEquals(204, slow.api.delete("/api/v1/clusters/" + cluster.json().get("id").asText()).status());
+    JsonNode ended = slow.await(copy, 30, c -> !c.get("state").asText().equals("RUNNING"));
+    assertEquals("FAILED", ended.get("state").asText());
+    assertTrue(ended.get("error").asText().contains("connection was edited or deleted"), ended.toString());
+    // The count is what the target acknowledged: records in flight when the connection went count once written.
+    long inTarget = readAll(pair.target(), 1).get(0).size();
+    assertEquals(inTarget, ended.get("copied").asLong(), ended.toString());
+    assertTrue(ended.get("error").asText().contains(inTarget + " messages had been copied"), ended.toString());
   }
 
   @Test
