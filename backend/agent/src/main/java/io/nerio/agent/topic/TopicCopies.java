@@ -82,12 +82,19 @@ public final class TopicCopies {
     this.maxRecordsPerSecond = maxRecordsPerSecond;
     this.records = new CopyRecords(dataDir, json);
     for (CopyRecords.Saved saved : records.load()) {
-      Job job = Job.restore(saved);
-      jobs.put(job.id, job);
-      sequence.accumulateAndGet(job.sequence, Math::max);
+      try {
+        Job job = Job.restore(saved);
+        jobs.put(job.id, job);
+        sequence.accumulateAndGet(job.sequence, Math::max);
+      } catch (RuntimeException e) {
+        log.warn("a saved topic copy is incomplete and was left out: {}", e.toString());
+      }
     }
-    prune();
-    save();
+    if (!jobs.isEmpty()) {
+      // an interrupted copy is failed on disk too, and copies ended over an hour ago leave the file
+      prune();
+      save();
+    }
   }
 
   /** The pace limit from NERIO_AGENT_COPY_RATE (records per second), none when unset. */
