@@ -364,6 +364,9 @@ final class AvroJson {
     if (schema.getType() == Schema.Type.UNION) {
       return String.join(" or ", schema.getTypes().stream().map(AvroJson::describe).toList());
     }
+    if (schema.getLogicalType() != null) {
+      return "a " + schema.getLogicalType().getName();
+    }
     String name = schema.getType().getName();
     return switch (schema.getType()) {
       case INT, ARRAY, ENUM -> "an " + name;

@@ -270,16 +270,32 @@ public final class SchemaCodec {
     List<Error> errors = json.validator().validate(node);
     if (!errors.isEmpty()) {
       Error first = errors.get(0);
-      String where = first.getInstanceLocation() == null ? "" : first.getInstanceLocation().toString();
-      where = where.equals("$") ? "" : where.replaceFirst("^\\$\\.?", "");
+      String pointer = first.getInstanceLocation() == null ? "" : first.getInstanceLocation().toString();
       String message = first.getMessage();
-      String prefix = first.getInstanceLocation() == null ? null : first.getInstanceLocation().toString() + ": ";
-      if (prefix != null && message.startsWith(prefix)) {
-        message = message.substring(prefix.length());
+      if (message.startsWith(pointer + ": ")) {
+        message = message.substring(pointer.length() + 2);
       }
+      String where = dotted(pointer);
       throw RegistryException.badInput(at(where, message));
     }
     out.writeBytes(node.toString().getBytes(StandardCharsets.UTF_8));
+  }
+
+  /** A JSON pointer ("/lines/1/sku") as the paths of the other formats write it ("lines[1].sku"). */
+  private static String dotted(String pointer) {
+    StringBuilder path = new StringBuilder();
+    for (String part : pointer.replaceFirst("^\\$", "").split("/")) {
+      if (part.isEmpty()) {
+        continue;
+      }
+      String name = part.replace("~1", "/").replace("~0", "~");
+      if (name.chars().allMatch(Character::isDigit)) {
+        path.append('[').append(name).append(']');
+      } else {
+        path.append(path.length() == 0 ? "" : ".").append(name);
+      }
+    }
+    return path.toString();
   }
 
   private static String at(String path, String message) {
