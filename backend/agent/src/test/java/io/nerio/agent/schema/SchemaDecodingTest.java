@@ -216,6 +216,45 @@ class SchemaDecodingTest {
     assertNull(key.error());
   }
 
+  /** Every request that reaches the registry passes a counting relay in front of it. */
+  @Test
+  void eachSchemaIdIsFetchedOnce() throws Exception {
+    Map<String, Integer> requests = new java.util.concurrent.ConcurrentHashMap<>();
+    java.net.http.HttpClient http = java.net.http.HttpClient.newHttpClient();
+    com.sun.net.httpserver.HttpServer relay = com.sun.net.httpserver.HttpServer.create(
+        new java.net.InetSocketAddress(java.net.InetAddress.getLoopbackAddress(), 0), 0);
+    relay.createContext("/", exchange -> {
+      String path = exchange.getRequestURI().toString();
+      requests.merge(path, 1, Integer::sum);
+      try {
+        var answer = http.send(java.net.http.HttpRequest.newBuilder(java.net.URI.create(TestRegistry.url() + path)).build(),
+            java.net.http.HttpResponse.BodyHandlers.ofByteArray());
+        exchange.sendResponseHeaders(answer.statusCode(), answer.body().length);
+        exchange.getResponseBody().write(answer.body());
+      } catch (InterruptedException e) {
+        Thread.currentThread().interrupt();
+      }
+      exchange.close();
+    });
+    relay.start();
+    try {
+      SchemaCodec codec = new SchemaCodec(new SchemaCache(
+          new RegistryClient(RegistrySettings.open("http://127.0.0.1:" + relay.getAddress().getPort()), null)));
+      byte[] avro = framed(avroId, avroPayment());
+      byte[] order = framed(protoId, new byte[] {2, 2}, protoOrder());
+      for (int i = 0; i < 50; i++) {
+        assertNull(codec.decode(avro).error());
+        assertNull(codec.decode(order).error());
+      }
+      assertEquals(1, requests.get("/schemas/ids/" + avroId));
+      assertEquals(1, requests.get("/schemas/ids/" + protoId));
+      // The schema, where it is registered, and one reference each.
+      assertEquals(6, requests.values().stream().mapToInt(Integer::intValue).sum(), requests.toString());
+    } finally {
+      relay.stop(0);
+    }
+  }
+
   @Test
   void bytesWithoutTheHeaderAreNotDecoded() {
     SchemaCodec codec = TestRegistry.codec();
