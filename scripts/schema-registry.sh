@@ -28,6 +28,7 @@ port="${NERIO_SCHEMA_REGISTRY_PORT:-21081}"
 auth_port=$((port + 1))
 toolchain=go1.24.0
 
+. "$root/scripts/lib/common.sh"
 log() { printf '==> schema-registry: %s\n' "$*" >&2; }
 die() { log "$*"; exit 1; }
 
@@ -42,8 +43,6 @@ live_pid() {
   tr '\0' ' ' <"/proc/$pid/cmdline" | grep -qF -- "$bin -addr $host:$port" || return 1
   echo "$pid"
 }
-
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 # Prints the go command to build with.
 go_bin() {

@@ -1,12 +1,6 @@
 package io.nerio.agent.schema;
 
-import static io.nerio.agent.schema.SchemaDecodingTest.AMOUNT_JSON_SCHEMA;
-import static io.nerio.agent.schema.SchemaDecodingTest.MONEY_AVRO;
-import static io.nerio.agent.schema.SchemaDecodingTest.MONEY_PROTO;
-import static io.nerio.agent.schema.SchemaDecodingTest.ORDER_PROTO;
-import static io.nerio.agent.schema.SchemaDecodingTest.PAYMENT_AVRO;
 import static io.nerio.agent.schema.TestRegistry.json;
-import static io.nerio.agent.schema.TestRegistry.register;
 import static io.nerio.agent.schema.TestRegistry.subject;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
@@ -44,21 +38,13 @@ class SchemaEncodingTest {
 
   @BeforeAll
   static void registerFixtures() throws Exception {
-    String money = subject("money-avro");
-    register(money, null, MONEY_AVRO);
-    payments = subject("payments-value");
-    paymentsId = register(payments, null, PAYMENT_AVRO, "com.acme.Money", money, 1);
-    Schema.Parser parser = new Schema.Parser();
-    parser.parse(MONEY_AVRO);
-    payment = parser.parse(PAYMENT_AVRO);
-
-    String common = subject("common-proto");
-    register(common, "PROTOBUF", MONEY_PROTO);
-    orders = subject("orders-value");
-    ordersId = register(orders, "PROTOBUF", ORDER_PROTO, "common.proto", common, 1);
-
-    amounts = subject("amounts-value");
-    register(amounts, "JSON", AMOUNT_JSON_SCHEMA);
+    SchemaFixtures f = SchemaFixtures.registered();
+    payments = f.paymentSubject;
+    paymentsId = f.avroId;
+    payment = f.payment;
+    orders = f.orderSubject;
+    ordersId = f.protoId;
+    amounts = f.jsonSubject;
   }
 
   @Test
