@@ -30,26 +30,15 @@ import org.junit.jupiter.api.Test;
 
 /** Records written with the Avro and Protobuf libraries, framed in the wire format, decoded through the registry. */
 class SchemaDecodingTest {
-  static int avroId;
-  static int protoId;
-  static int jsonId;
-  static String paymentSubject;
-  static String orderSubject;
-  static Schema payment;
+  static SchemaFixtures f;
 
   @BeforeAll
   static void registerFixtures() throws Exception {
-    SchemaFixtures f = SchemaFixtures.registered();
-    avroId = f.avroId;
-    protoId = f.protoId;
-    jsonId = f.jsonId;
-    paymentSubject = f.paymentSubject;
-    orderSubject = f.orderSubject;
-    payment = f.payment;
+    f = SchemaFixtures.registered();
   }
 
   static byte[] avroPayment() throws Exception {
-    Schema money = payment.getField("total").schema();
+    Schema money = f.payment.getField("total").schema();
     GenericData.Record total = new GenericData.Record(money);
     total.put("currency", "EUR");
     total.put("amount", new Conversions.DecimalConversion().toBytes(new BigDecimal("1234567.05"),
@@ -59,7 +48,7 @@ class SchemaDecodingTest {
     fee.put("amount", new Conversions.DecimalConversion().toBytes(new BigDecimal("-0.50"),
         money.getField("amount").schema(), LogicalTypes.decimal(12, 2)));
     Instant at = Instant.parse("2024-05-01T10:15:30.123Z");
-    GenericData.Record r = new GenericData.Record(payment);
+    GenericData.Record r = new GenericData.Record(f.payment);
     r.put("id", "0b9e3f5c-8a2d-4a8e-9c39-2f7e5a1d6b10");
     r.put("at", at.toEpochMilli());
     r.put("atMicros", ChronoUnit.MICROS.between(Instant.EPOCH, at.plusNanos(456_000)));
@@ -67,13 +56,13 @@ class SchemaDecodingTest {
     r.put("total", total);
     r.put("note", "first");
     r.put("fee", fee);
-    r.put("status", new GenericData.EnumSymbol(payment.getField("status").schema(), "PAID"));
+    r.put("status", new GenericData.EnumSymbol(f.payment.getField("status").schema(), "PAID"));
     r.put("tags", List.of("a", "b"));
     r.put("attrs", Map.of("x", 1L));
     r.put("count", 9_007_199_254_740_993L);
     ByteArrayOutputStream out = new ByteArrayOutputStream();
     BinaryEncoder encoder = EncoderFactory.get().binaryEncoder(out, null);
-    new GenericDatumWriter<>(payment).write(r, encoder);
+    new GenericDatumWriter<>(f.payment).write(r, encoder);
     encoder.flush();
     return out.toByteArray();
   }
@@ -111,11 +100,11 @@ class SchemaDecodingTest {
 
   @Test
   void avroWithAReferenceShowsLogicalTypesAsReadableText() throws Exception {
-    SchemaDecoding d = TestRegistry.codec().decode(framed(avroId, avroPayment()));
+    SchemaDecoding d = TestRegistry.codec().decode(framed(f.avroId, avroPayment()));
     assertNull(d.error());
     assertEquals(SchemaFormat.AVRO, d.format());
-    assertEquals(avroId, d.schemaId());
-    assertEquals(paymentSubject, d.subject());
+    assertEquals(f.avroId, d.schemaId());
+    assertEquals(f.paymentSubject, d.subject());
     assertEquals(1, d.version());
     assertEquals(json("""
         {"id":"0b9e3f5c-8a2d-4a8e-9c39-2f7e5a1d6b10","at":"2024-05-01T10:15:30.123Z",
@@ -129,28 +118,28 @@ class SchemaDecodingTest {
   void protobufWithAReferenceAndWellKnownTypesPicksTheIndexedMessage() throws Exception {
     SchemaCodec codec = TestRegistry.codec();
     // [1] = Order, the second top-level message: count 1, index 1, as zig-zag varints.
-    SchemaDecoding order = codec.decode(framed(protoId, new byte[] {2, 2}, protoOrder()));
+    SchemaDecoding order = codec.decode(framed(f.protoId, new byte[] {2, 2}, protoOrder()));
     assertNull(order.error());
     assertEquals(SchemaFormat.PROTOBUF, order.format());
-    assertEquals(orderSubject, order.subject());
+    assertEquals(f.orderSubject, order.subject());
     assertEquals(json("""
         {"id":"o-1","total":{"currency":"EUR","units":"1250"},"at":"2024-05-01T10:15:30Z",
          "lines":[{"sku":"A-1","qty":3}],"kind":"RETAIL"}"""), json(order.json()));
 
     // A single 0 is the first message (Ping); [1, 0] is Order.Line.
     byte[] ping = bytes(o -> o.writeInt32(1, 7)).toByteArray();
-    assertEquals(json("{\"n\":7}"), json(codec.decode(framed(protoId, new byte[] {0}, ping)).json()));
+    assertEquals(json("{\"n\":7}"), json(codec.decode(framed(f.protoId, new byte[] {0}, ping)).json()));
     byte[] line = bytes(o -> o.writeString(1, "B-2")).toByteArray();
-    assertEquals(json("{\"sku\":\"B-2\"}"), json(codec.decode(framed(protoId, new byte[] {4, 2, 0}, line)).json()));
+    assertEquals(json("{\"sku\":\"B-2\"}"), json(codec.decode(framed(f.protoId, new byte[] {4, 2, 0}, line)).json()));
   }
 
   @Test
   void jsonSchemaIsTheJsonAfterTheHeaderAndKeyAndValueMayDiffer() throws Exception {
     SchemaCodec codec = TestRegistry.codec();
-    SchemaDecoding value = codec.decode(framed(jsonId, "{\"amount\":5}".getBytes(StandardCharsets.UTF_8)));
+    SchemaDecoding value = codec.decode(framed(f.jsonId, "{\"amount\":5}".getBytes(StandardCharsets.UTF_8)));
     assertEquals(SchemaFormat.JSON_SCHEMA, value.format());
     assertEquals("{\"amount\":5}", value.json());
-    SchemaDecoding key = codec.decode(framed(avroId, avroPayment()));
+    SchemaDecoding key = codec.decode(framed(f.avroId, avroPayment()));
     assertEquals(SchemaFormat.AVRO, key.format());
     assertNull(key.error());
   }
@@ -179,14 +168,14 @@ class SchemaDecodingTest {
     try {
       SchemaCodec codec = new SchemaCodec(new SchemaCache(
           new RegistryClient(RegistrySettings.open("http://127.0.0.1:" + relay.getAddress().getPort()), null)));
-      byte[] avro = framed(avroId, avroPayment());
-      byte[] order = framed(protoId, new byte[] {2, 2}, protoOrder());
+      byte[] avro = framed(f.avroId, avroPayment());
+      byte[] order = framed(f.protoId, new byte[] {2, 2}, protoOrder());
       for (int i = 0; i < 50; i++) {
         assertNull(codec.decode(avro).error());
         assertNull(codec.decode(order).error());
       }
-      assertEquals(1, requests.get("/schemas/ids/" + avroId));
-      assertEquals(1, requests.get("/schemas/ids/" + protoId));
+      assertEquals(1, requests.get("/schemas/ids/" + f.avroId));
+      assertEquals(1, requests.get("/schemas/ids/" + f.protoId));
       // The schema, where it is registered, and one reference each.
       assertEquals(6, requests.values().stream().mapToInt(Integer::intValue).sum(), requests.toString());
     } finally {
@@ -205,17 +194,17 @@ class SchemaDecodingTest {
   @Test
   void recordsThatCannotBeDecodedSayWhy() throws Exception {
     SchemaCodec codec = TestRegistry.codec();
-    byte[] avro = framed(avroId, avroPayment());
-    byte[] order = framed(protoId, new byte[] {2, 2}, protoOrder());
+    byte[] avro = framed(f.avroId, avroPayment());
+    byte[] order = framed(f.protoId, new byte[] {2, 2}, protoOrder());
     // Each case: the bytes, and a piece of the sentence that must explain them.
     Object[][] cases = {
         {framed(2_000_000_000, new byte[] {1, 2}), "Schema id 2000000000 is not known to the schema registry."},
         {Arrays.copyOf(avro, avro.length - 3), "The Avro payload is truncated"},
-        {framed(protoId, new byte[] {2, 10}, protoOrder()), "The message index [5] is out of range"},
-        {framed(protoId, new byte[] {4, 2, 8}, protoOrder()), "The message index [1, 4] is out of range"},
-        {framed(protoId, new byte[] {4}, new byte[0]), "The Protobuf payload is truncated or broken"},
+        {framed(f.protoId, new byte[] {2, 10}, protoOrder()), "The message index [5] is out of range"},
+        {framed(f.protoId, new byte[] {4, 2, 8}, protoOrder()), "The message index [1, 4] is out of range"},
+        {framed(f.protoId, new byte[] {4}, new byte[0]), "The Protobuf payload is truncated or broken"},
         {Arrays.copyOf(order, order.length - 4), "The Protobuf payload is truncated"},
-        {framed(jsonId, "{\"amount\":".getBytes(StandardCharsets.UTF_8)), "The payload after the header is not JSON"},
+        {framed(f.jsonId, "{\"amount\":".getBytes(StandardCharsets.UTF_8)), "The payload after the header is not JSON"},
     };
     for (Object[] c : cases) {
       SchemaDecoding d = codec.decode((byte[]) c[0]);

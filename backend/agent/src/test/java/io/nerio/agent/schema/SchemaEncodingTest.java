@@ -29,36 +29,25 @@ class SchemaEncodingTest {
        "fee":{"currency":"EUR","amount":"-0.50"},"status":"PAID","tags":["a","b"],"attrs":{"x":1},
        "count":9007199254740993}""";
 
-  static String payments;
-  static String orders;
-  static String amounts;
-  static int paymentsId;
-  static int ordersId;
-  static Schema payment;
+  static SchemaFixtures f;
 
   @BeforeAll
   static void registerFixtures() throws Exception {
-    SchemaFixtures f = SchemaFixtures.registered();
-    payments = f.paymentSubject;
-    paymentsId = f.avroId;
-    payment = f.payment;
-    orders = f.orderSubject;
-    ordersId = f.protoId;
-    amounts = f.jsonSubject;
+    f = SchemaFixtures.registered();
   }
 
   @Test
   void avroRoundTripReadsBackWithTheAvroLibrary() throws Exception {
     SchemaCodec codec = TestRegistry.codec();
-    byte[] bytes = codec.encode(new EncodeRequest(SchemaFormat.AVRO, payments, null, null, PAYMENT));
+    byte[] bytes = codec.encode(new EncodeRequest(SchemaFormat.AVRO, f.paymentSubject, null, null, PAYMENT));
     assertEquals(0, bytes[0]);
-    assertEquals(paymentsId, ByteBuffer.wrap(bytes, 1, 4).getInt());
+    assertEquals(f.avroId, ByteBuffer.wrap(bytes, 1, 4).getInt());
 
-    GenericRecord read = (GenericRecord) new GenericDatumReader<>(payment)
+    GenericRecord read = (GenericRecord) new GenericDatumReader<>(f.payment)
         .read(null, DecoderFactory.get().binaryDecoder(bytes, 5, bytes.length - 5, null));
     assertEquals(1714558530123L, read.get("at"));
     assertEquals(9007199254740993L, read.get("count"));
-    Schema amount = payment.getField("total").schema().getField("amount").schema();
+    Schema amount = f.payment.getField("total").schema().getField("amount").schema();
     assertEquals(new BigDecimal("1234567.05"), new Conversions.DecimalConversion()
         .fromBytes((ByteBuffer) ((GenericRecord) read.get("total")).get("amount"), amount, LogicalTypes.decimal(12, 2)));
 
@@ -71,16 +60,16 @@ class SchemaEncodingTest {
     String order = """
         {"id":"o-1","total":{"currency":"EUR","units":"1250"},"at":"2024-05-01T10:15:30Z",
          "lines":[{"sku":"A-1","qty":3}],"kind":"RETAIL"}""";
-    byte[] bytes = codec.encode(new EncodeRequest(SchemaFormat.PROTOBUF, orders, 1, "com.acme.orders.Order", order));
-    assertEquals(ordersId, ByteBuffer.wrap(bytes, 1, 4).getInt());
+    byte[] bytes = codec.encode(new EncodeRequest(SchemaFormat.PROTOBUF, f.orderSubject, 1, "com.acme.orders.Order", order));
+    assertEquals(f.protoId, ByteBuffer.wrap(bytes, 1, 4).getInt());
     assertArrayEquals(new byte[] {2, 2}, Arrays.copyOfRange(bytes, 5, 7));
     assertEquals(json(order), json(codec.decode(bytes).json()));
 
-    byte[] first = codec.encode(new EncodeRequest(SchemaFormat.PROTOBUF, orders, null, null, "{\"n\":4}"));
+    byte[] first = codec.encode(new EncodeRequest(SchemaFormat.PROTOBUF, f.orderSubject, null, null, "{\"n\":4}"));
     assertEquals(0, first[5]);
     assertEquals(json("{\"n\":4}"), json(codec.decode(first).json()));
 
-    byte[] nested = codec.encode(new EncodeRequest(SchemaFormat.PROTOBUF, orders, null, "com.acme.orders.Order.Line",
+    byte[] nested = codec.encode(new EncodeRequest(SchemaFormat.PROTOBUF, f.orderSubject, null, "com.acme.orders.Order.Line",
         "{\"sku\":\"Z\"}"));
     assertArrayEquals(new byte[] {4, 2, 0}, Arrays.copyOfRange(nested, 5, 8));
     assertEquals(json("{\"sku\":\"Z\"}"), json(codec.decode(nested).json()));
@@ -89,7 +78,7 @@ class SchemaEncodingTest {
   @Test
   void jsonSchemaRoundTrip() throws Exception {
     SchemaCodec codec = TestRegistry.codec();
-    byte[] bytes = codec.encode(new EncodeRequest(SchemaFormat.JSON_SCHEMA, amounts, null, null, "{ \"amount\": 12 }"));
+    byte[] bytes = codec.encode(new EncodeRequest(SchemaFormat.JSON_SCHEMA, f.jsonSubject, null, null, "{ \"amount\": 12 }"));
     assertEquals(json("{\"amount\":12}"), json(codec.decode(bytes).json()));
   }
 
@@ -98,28 +87,28 @@ class SchemaEncodingTest {
     String base = PAYMENT.replace("\"count\":9007199254740993", "\"count\":%s");
     // format, subject, message, JSON, the sentence
     Object[][] cases = {
-        {SchemaFormat.AVRO, payments, null, base.formatted("\"12.5\""), "count: expected a long, got \"12.5\""},
-        {SchemaFormat.AVRO, payments, null, base.formatted("12.5"), "count: expected a long, got 12.5"},
-        {SchemaFormat.AVRO, payments, null, PAYMENT.replace("\"1234567.05\"", "\"1.234\""),
+        {SchemaFormat.AVRO, f.paymentSubject, null, base.formatted("\"12.5\""), "count: expected a long, got \"12.5\""},
+        {SchemaFormat.AVRO, f.paymentSubject, null, base.formatted("12.5"), "count: expected a long, got 12.5"},
+        {SchemaFormat.AVRO, f.paymentSubject, null, PAYMENT.replace("\"1234567.05\"", "\"1.234\""),
             "total.amount: expected a decimal with at most 2 digits after the point, got \"1.234\""},
-        {SchemaFormat.AVRO, payments, null, PAYMENT.replace("[\"a\",\"b\"]", "[\"a\",3]"),
+        {SchemaFormat.AVRO, f.paymentSubject, null, PAYMENT.replace("[\"a\",\"b\"]", "[\"a\",3]"),
             "tags[1]: expected a string, got 3"},
-        {SchemaFormat.AVRO, payments, null, PAYMENT.replace("\"PAID\"", "\"LOST\""),
+        {SchemaFormat.AVRO, f.paymentSubject, null, PAYMENT.replace("\"PAID\"", "\"LOST\""),
             "status: expected one of [NEW, PAID], got \"LOST\""},
-        {SchemaFormat.AVRO, payments, null, PAYMENT.replace("\"day\":\"2024-02-29\"", "\"day\":\"29/02/2024\""),
+        {SchemaFormat.AVRO, f.paymentSubject, null, PAYMENT.replace("\"day\":\"2024-02-29\"", "\"day\":\"29/02/2024\""),
             "day: expected a date (yyyy-mm-dd), got \"29/02/2024\""},
-        {SchemaFormat.AVRO, payments, null, PAYMENT.replace("\"currency\":\"EUR\",\"amount\":\"1234567.05\"", "\"currency\":\"EUR\""),
+        {SchemaFormat.AVRO, f.paymentSubject, null, PAYMENT.replace("\"currency\":\"EUR\",\"amount\":\"1234567.05\"", "\"currency\":\"EUR\""),
             "total.amount: missing; expected a decimal"},
-        {SchemaFormat.PROTOBUF, orders, "com.acme.orders.Order", "{\"total\":{\"units\":\"abc\"}}",
+        {SchemaFormat.PROTOBUF, f.orderSubject, "com.acme.orders.Order", "{\"total\":{\"units\":\"abc\"}}",
             "total.units: expected an int64, got \"abc\""},
-        {SchemaFormat.PROTOBUF, orders, "com.acme.orders.Order", "{\"lines\":[{\"sku\":\"a\"},{\"qty\":\"x\"}]}",
+        {SchemaFormat.PROTOBUF, f.orderSubject, "com.acme.orders.Order", "{\"lines\":[{\"sku\":\"a\"},{\"qty\":\"x\"}]}",
             "lines[1].qty: expected an int32, got \"x\""},
-        {SchemaFormat.PROTOBUF, orders, "com.acme.orders.Order", "{\"colour\":1}", "colour: not a field of Order"},
-        {SchemaFormat.PROTOBUF, orders, "com.acme.orders.Nope", "{}", "The schema declares no message com.acme.orders.Nope"},
-        {SchemaFormat.JSON_SCHEMA, amounts, null, "{\"amount\":\"12.5\"}", "amount: string found, integer expected"},
-        {SchemaFormat.JSON_SCHEMA, amounts, null, "{\"amount\":", "The value is not valid JSON"},
-        {SchemaFormat.AVRO, amounts, null, "{\"amount\":1}",
-            "Version 1 of the subject " + amounts + " holds a JSON Schema schema, not Avro."},
+        {SchemaFormat.PROTOBUF, f.orderSubject, "com.acme.orders.Order", "{\"colour\":1}", "colour: not a field of Order"},
+        {SchemaFormat.PROTOBUF, f.orderSubject, "com.acme.orders.Nope", "{}", "The schema declares no message com.acme.orders.Nope"},
+        {SchemaFormat.JSON_SCHEMA, f.jsonSubject, null, "{\"amount\":\"12.5\"}", "amount: string found, integer expected"},
+        {SchemaFormat.JSON_SCHEMA, f.jsonSubject, null, "{\"amount\":", "The value is not valid JSON"},
+        {SchemaFormat.AVRO, f.jsonSubject, null, "{\"amount\":1}",
+            "Version 1 of the subject " + f.jsonSubject + " holds a JSON Schema schema, not Avro."},
     };
     SchemaCodec codec = TestRegistry.codec();
     for (Object[] c : cases) {
