@@ -63,8 +63,14 @@ go_bin() {
     log "Go 1.$minor is too old for this module; fetching the $toolchain toolchain module"
     info="$(cd "$dir" && GOFLAGS=-mod=mod "$go" mod download -json "golang.org/toolchain@v0.0.1-$toolchain.linux-$arch")" \
       || die "the $toolchain toolchain could not be fetched"
-    go="$(printf '%s\n' "$info" | sed -n 's/^[[:space:]]*"Dir": "\(.*\)",$/\1/p')/bin/go"
-    [ -x "$go" ] || die "the $toolchain toolchain has no go command"
+    # The module cache keeps no execute bits: a copy of the toolchain gets them back.
+    local from="$(printf '%s\n' "$info" | sed -n 's/^[[:space:]]*"Dir": "\(.*\)",$/\1/p')"
+    [ -d "$from/bin" ] || die "the $toolchain toolchain module has no bin folder"
+    rm -rf "$dir/toolchain"
+    cp -r "$from" "$dir/toolchain"
+    chmod -R u+w "$dir/toolchain"
+    chmod +x "$dir/toolchain/bin/"* "$dir/toolchain/pkg/tool/"*/*
+    go="$dir/toolchain/bin/go"
   fi
   echo "$go"
 }
