@@ -12,7 +12,13 @@ import java.util.List;
 sealed interface ParsedSchema {
   SchemaFormat format();
 
-  record Avro(org.apache.avro.Schema schema) implements ParsedSchema {
+  /** The reader is made once per schema: it caches how to read the schema, per thread. */
+  record Avro(org.apache.avro.Schema schema, org.apache.avro.generic.GenericDatumReader<Object> reader)
+      implements ParsedSchema {
+    Avro(org.apache.avro.Schema schema) {
+      this(schema, new org.apache.avro.generic.GenericDatumReader<>(schema));
+    }
+
     public SchemaFormat format() {
       return SchemaFormat.AVRO;
     }

@@ -22,7 +22,6 @@ import java.util.Iterator;
 import java.util.List;
 import java.util.Map;
 import org.apache.avro.AvroRuntimeException;
-import org.apache.avro.generic.GenericDatumReader;
 import org.apache.avro.generic.GenericDatumWriter;
 import org.apache.avro.io.BinaryDecoder;
 import org.apache.avro.io.BinaryEncoder;
@@ -127,7 +126,7 @@ public final class SchemaCodec {
     BinaryDecoder decoder = DecoderFactory.get().binaryDecoder(bytes, WireFormat.HEADER, bytes.length - WireFormat.HEADER, null);
     Object datum;
     try {
-      datum = new GenericDatumReader<>(avro.schema()).read(null, decoder);
+      datum = avro.reader().read(null, decoder);
     } catch (EOFException e) {
       throw new Unreadable("The Avro payload is truncated: it ends before the record does.");
     } catch (IOException | AvroRuntimeException | IndexOutOfBoundsException | NegativeArraySizeException e) {
