@@ -7,6 +7,7 @@
 #include "agent/log_file.hpp"
 #include "agent/supervisor.hpp"
 #include "main/app_config.hpp"
+#include "main/bridge.hpp"
 #include "main/launch_log.hpp"
 #include "main/shell_commands.hpp"
 
@@ -38,7 +39,7 @@ std::string usage() {
          "  --automation  let WebKitWebDriver drive the window (for end-to-end tests); no start page is loaded\n";
 }
 
-void setup_agent(WindowShell& shell, const std::filesystem::path& source_dir) {
+void setup_agent(WindowShell& shell, const std::filesystem::path& source_dir, bool dev_server) {
   const auto resources = shell.resource_directory();
   auto java_path = agent::resolve_java_path(resources);
   auto jar_path = agent::resolve_jar_path(resources, source_dir);
@@ -49,6 +50,8 @@ void setup_agent(WindowShell& shell, const std::filesystem::path& source_dir) {
     if (line.starts_with("[agent] started ")) note_launch_step("agent process started");
     if (line.starts_with("[agent] ready on ")) note_launch_step("agent ready (supervisor)");
   };
+  // The agent trusts only the embedded console's origin unless told otherwise; the development server is another.
+  if (dev_server) options.extra_environment.emplace_back(agent::kAllowedOriginsVariable, origin_of(kAppConfig.dev_server_url));
   auto supervisor = agent::AgentSupervisor::create(std::move(java_path), std::move(jar_path), std::move(log_path),
                                                    std::move(options));
   supervisor->spawn_supervisor(0);
@@ -62,7 +65,8 @@ int run_application(const LaunchOptions& options, const assets::AssetTable& asse
   definition.config = &kAppConfig;
   definition.assets = assets;
   definition.commands = shell_commands();
-  definition.setup = [source_dir](WindowShell& shell) { setup_agent(shell, source_dir); };
+  const bool dev_server = options.shell.dev_server;
+  definition.setup = [source_dir, dev_server](WindowShell& shell) { setup_agent(shell, source_dir, dev_server); };
   definition.options = options.shell;
 
   std::unique_ptr<WindowShell> shell;
