@@ -17,6 +17,7 @@ import io.nerio.agent.topic.TopicCopies;
 import io.nerio.agent.topic.TopicRoutes;
 import io.nerio.agent.topic.TopicService;
 import java.io.IOException;
+import java.nio.file.Path;
 import java.time.Duration;
 import java.time.Instant;
 import java.util.List;
@@ -38,7 +39,7 @@ final class AgentRoutes {
   }
 
   /** Registers every feature's routes and opens the port; returns the port. */
-  int listen(AgentSettings settings, ObjectMapper json, ClusterService clusters, ClusterAccess access,
+  int listen(AgentSettings settings, ObjectMapper json, Path dataDir, ClusterService clusters, ClusterAccess access,
       Instant startedAt) throws IOException {
     Router router = new Router();
     router.get("/actuator/health", ex -> ex.ok(Map.of("status", "UP")));
@@ -48,7 +49,7 @@ final class AgentRoutes {
     ConsumerGroupRoutes.register(router, new ConsumerGroupService(access));
     MessageRoutes.register(router, new MessageService(access));
     TopicRoutes.register(router, new TopicService(access),
-        new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv())));
+        new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv()), dataDir, json));
 
     ErrorMapper errors = new ErrorMapper();
     // Kafka's failures that reach the table bare, not yet put into words.
