@@ -1,7 +1,7 @@
 package io.nerio.agent;
 
+import io.nerio.agent.connection.ConnectionSettings;
 import io.nerio.agent.kafka.ClientConfigs;
-import io.nerio.agent.kafka.ConnectionSettings;
 import java.time.Duration;
 import java.util.List;
 import org.apache.kafka.clients.consumer.Consumer;

@@ -1,5 +1,8 @@
 package io.nerio.agent.kafka;
 
+import io.nerio.agent.connection.ConnectionSettings;
+import io.nerio.agent.core.Problem;
+
 import java.time.Duration;
 import java.util.Optional;
 import java.util.concurrent.atomic.AtomicReference;
@@ -7,7 +10,7 @@ import java.util.function.Function;
 
 /**
  * The one recipe every feature uses to reach a saved cluster: find the cluster, take its gateway, call with a
- * deadline, and put a Kafka failure into a sentence naming the cluster ({@link ProblemException}). A failure
+ * deadline, and put a Kafka failure into a sentence naming the cluster ({@link Problem}). A failure
  * the call decided on itself (a feature's own answer) passes through unchanged.
  */
 public final class ClusterAccess {
@@ -74,9 +77,9 @@ public final class ClusterAccess {
     return name == null || name.isEmpty() ? "the cluster" : "“" + name + "”";
   }
 
-  public static ProblemException notFound(String clusterId) {
-    return new ProblemException(new KafkaErrors.Problem(404, "There is no cluster connection with the id “" + clusterId
-        + "”; it may have been deleted. Choose the cluster again from the cluster list.", "Not found"), null);
+  public static Problem notFound(String clusterId) {
+    return new Problem(404, "There is no cluster connection with the id “" + clusterId
+        + "”; it may have been deleted. Choose the cluster again from the cluster list.", "Not found");
   }
 
   private Opened open(String clusterId) {

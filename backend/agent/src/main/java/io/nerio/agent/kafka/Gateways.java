@@ -1,6 +1,7 @@
 package io.nerio.agent.kafka;
 
-import io.nerio.agent.http.DaemonThreads;
+import io.nerio.agent.connection.ConnectionSettings;
+import io.nerio.agent.core.DaemonThreads;
 import java.util.List;
 import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.ExecutorService;

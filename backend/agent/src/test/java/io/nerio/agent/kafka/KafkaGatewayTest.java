@@ -7,6 +7,8 @@ import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import io.nerio.agent.connection.ConnectionSettings;
+import io.nerio.agent.core.Problem;
 import java.nio.charset.StandardCharsets;
 import java.time.Duration;
 import java.util.List;
@@ -187,7 +189,7 @@ class KafkaGatewayTest {
   @Test
   void anUnknownClusterIsANotFoundProblem() {
     ClusterAccess access = new ClusterAccess(gateways, id -> Optional.empty());
-    ProblemException problem = assertThrows(ProblemException.class, () -> access.gateway("missing"));
-    assertEquals(404, problem.problem().status());
+    Problem problem = assertThrows(Problem.class, () -> access.gateway("missing"));
+    assertEquals(404, problem.status());
   }
 }

@@ -1,4 +1,4 @@
-package io.nerio.agent.http;
+package io.nerio.agent.core;
 
 import com.fasterxml.jackson.core.StreamReadFeature;
 import com.fasterxml.jackson.databind.DeserializationFeature;

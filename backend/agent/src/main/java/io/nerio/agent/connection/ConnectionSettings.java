@@ -1,4 +1,4 @@
-package io.nerio.agent.kafka;
+package io.nerio.agent.connection;
 
 import java.util.Arrays;
 import java.util.List;
@@ -6,7 +6,8 @@ import java.util.Objects;
 
 /**
  * How to reach one cluster: everything that goes into the client's configuration, grouped as the settings are
- * (SASL login, OAuth login, TLS). Groups that do not apply are empty, never null. Secrets are held in the clear
+ * (SASL login, OAuth login, TLS), and the cluster's schema registry. Groups that do not apply are empty, never null.
+ * This is the one place the connection's fields are listed; the wire's flat fields and the store file map to it. Secrets are held in the clear
  * here, in memory only; {@link #toString()} leaves them out so that they cannot reach a log by accident, and
  * {@link SecretField} lists them.
  */
@@ -16,18 +17,57 @@ public record ConnectionSettings(
     SaslMechanism saslMechanism,
     SaslLogin sasl,
     OAuthLogin oauth,
-    Tls tls) {
+    Tls tls,
+    SchemaRegistry schemaRegistry) {
 
   public ConnectionSettings {
     sasl = sasl == null ? SaslLogin.NONE : sasl;
     oauth = oauth == null ? OAuthLogin.NONE : oauth;
     tls = tls == null ? Tls.NONE : tls;
+    schemaRegistry = schemaRegistry == null ? SchemaRegistry.NONE : schemaRegistry;
+  }
+
+  /** Without a schema registry. */
+  public ConnectionSettings(String bootstrapServers, SecurityProtocol securityProtocol, SaslMechanism saslMechanism,
+      SaslLogin sasl, OAuthLogin oauth, Tls tls) {
+    this(bootstrapServers, securityProtocol, saslMechanism, sasl, oauth, tls, null);
   }
 
   /** No security: the local broker's listener. */
   public static ConnectionSettings plaintext(String bootstrapServers) {
     return new ConnectionSettings(bootstrapServers, SecurityProtocol.PLAINTEXT, null, null, null, null);
   }
+
+  /** The same connection with other login, TLS or registry groups. */
+  public ConnectionSettings with(SaslLogin sasl, OAuthLogin oauth, Tls tls, SchemaRegistry schemaRegistry) {
+    return new ConnectionSettings(bootstrapServers, securityProtocol, saslMechanism, sasl, oauth, tls, schemaRegistry);
+  }
+
+  /**
+   * The cluster's schema registry, where one is set: its URL, how the agent logs in to it (a user name and
+   * password, or a bearer token), and the trust store for its TLS certificate (none: the connection's). No URL
+   * means none. The schema registry client checks these before its first call.
+   */
+  public record SchemaRegistry(String url, RegistryAuth auth, String username, String password, String token,
+      String truststoreLocation, String truststorePassword) {
+    public static final SchemaRegistry NONE = new SchemaRegistry(null, RegistryAuth.NONE, null, null, null, null, null);
+
+    public SchemaRegistry {
+      auth = auth == null ? RegistryAuth.NONE : auth;
+    }
+
+    /** A registry reached without a login. */
+    public static SchemaRegistry open(String url) {
+      return new SchemaRegistry(url, RegistryAuth.NONE, null, null, null, null, null);
+    }
+
+    @Override
+    public String toString() {
+      return "SchemaRegistry[" + url + ", " + auth + "]";
+    }
+  }
+
+  public enum RegistryAuth { NONE, BASIC, BEARER }
 
   /** User name and password, for PLAIN and SCRAM. */
   public record SaslLogin(String username, String password) {

@@ -1,4 +1,4 @@
-package io.nerio.agent.kafka;
+package io.nerio.agent.core;
 
 import java.time.Duration;
 import java.util.concurrent.ExecutionException;

@@ -1,8 +1,9 @@
-package io.nerio.agent.kafka;
+package io.nerio.agent.connection;
 
-import io.nerio.agent.kafka.ConnectionSettings.OAuthLogin;
-import io.nerio.agent.kafka.ConnectionSettings.SaslLogin;
-import io.nerio.agent.kafka.ConnectionSettings.Tls;
+import io.nerio.agent.connection.ConnectionSettings.OAuthLogin;
+import io.nerio.agent.connection.ConnectionSettings.SaslLogin;
+import io.nerio.agent.connection.ConnectionSettings.SchemaRegistry;
+import io.nerio.agent.connection.ConnectionSettings.Tls;
 import java.util.function.BiFunction;
 import java.util.function.Function;
 
@@ -24,7 +25,19 @@ public enum SecretField {
           c.tls().keystoreLocation(), v, c.tls().keyPassword()))),
   SSL_KEY_PASSWORD("sslKeyPassword", c -> c.tls().keyPassword(),
       (c, v) -> with(c, c.sasl(), c.oauth(), new Tls(c.tls().truststoreLocation(), c.tls().truststorePassword(),
-          c.tls().keystoreLocation(), c.tls().keystorePassword(), v)));
+          c.tls().keystoreLocation(), c.tls().keystorePassword(), v))),
+  SCHEMA_REGISTRY_PASSWORD("schemaRegistryPassword", c -> c.schemaRegistry().password(),
+      (c, v) -> registry(c, new SchemaRegistry(c.schemaRegistry().url(), c.schemaRegistry().auth(),
+          c.schemaRegistry().username(), v, c.schemaRegistry().token(), c.schemaRegistry().truststoreLocation(),
+          c.schemaRegistry().truststorePassword()))),
+  SCHEMA_REGISTRY_TOKEN("schemaRegistryToken", c -> c.schemaRegistry().token(),
+      (c, v) -> registry(c, new SchemaRegistry(c.schemaRegistry().url(), c.schemaRegistry().auth(),
+          c.schemaRegistry().username(), c.schemaRegistry().password(), v, c.schemaRegistry().truststoreLocation(),
+          c.schemaRegistry().truststorePassword()))),
+  SCHEMA_REGISTRY_TRUSTSTORE_PASSWORD("schemaRegistryTruststorePassword", c -> c.schemaRegistry().truststorePassword(),
+      (c, v) -> registry(c, new SchemaRegistry(c.schemaRegistry().url(), c.schemaRegistry().auth(),
+          c.schemaRegistry().username(), c.schemaRegistry().password(), c.schemaRegistry().token(),
+          c.schemaRegistry().truststoreLocation(), v)));
 
   private final String key;
   private final Function<ConnectionSettings, String> getter;
@@ -37,7 +50,7 @@ public enum SecretField {
     this.setter = setter;
   }
 
-  /** The field's name in request bodies and in the store file. */
+  /** The field's name: in request bodies, and where the store file seals it. */
   public String key() {
     return key;
   }
@@ -52,6 +65,10 @@ public enum SecretField {
   }
 
   private static ConnectionSettings with(ConnectionSettings c, SaslLogin sasl, OAuthLogin oauth, Tls tls) {
-    return new ConnectionSettings(c.bootstrapServers(), c.securityProtocol(), c.saslMechanism(), sasl, oauth, tls);
+    return c.with(sasl, oauth, tls, c.schemaRegistry());
+  }
+
+  private static ConnectionSettings registry(ConnectionSettings c, SchemaRegistry registry) {
+    return c.with(c.sasl(), c.oauth(), c.tls(), registry);
   }
 }

@@ -1,4 +1,4 @@
-package io.nerio.agent.http;
+package io.nerio.agent.core;
 
 import java.util.concurrent.ThreadFactory;
 import java.util.concurrent.atomic.AtomicInteger;
