@@ -17,6 +17,10 @@ import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.kafka.ProblemException;
 import io.nerio.agent.message.MessageRoutes;
 import io.nerio.agent.message.MessageService;
+import io.nerio.agent.security.AclService;
+import io.nerio.agent.security.QuotaService;
+import io.nerio.agent.security.ScramUserService;
+import io.nerio.agent.security.SecurityRoutes;
 import io.nerio.agent.store.ClusterStore;
 import io.nerio.agent.store.StoreUnreadable;
 import io.nerio.agent.topic.TopicCopies;
@@ -76,6 +80,7 @@ public final class Main {
     MessageRoutes.register(router, new MessageService(access));
     TopicRoutes.register(router, new TopicService(access),
         new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv())));
+    SecurityRoutes.register(router, new AclService(access), new QuotaService(access), new ScramUserService(access));
 
     ErrorMapper errors = kafkaErrors(new ErrorMapper());
     Runtime.getRuntime().addShutdownHook(new Thread(gateways::close, "shutdown"));
