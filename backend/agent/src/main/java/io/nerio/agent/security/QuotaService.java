@@ -10,11 +10,14 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
+import io.nerio.agent.kafka.Deadline;
+import org.apache.kafka.clients.admin.Admin;
 import org.apache.kafka.clients.admin.AlterClientQuotasOptions;
 import org.apache.kafka.clients.admin.DescribeClientQuotasOptions;
 import org.apache.kafka.common.quota.ClientQuotaAlteration;
 import org.apache.kafka.common.quota.ClientQuotaEntity;
 import org.apache.kafka.common.quota.ClientQuotaFilter;
+import org.apache.kafka.common.quota.ClientQuotaFilterComponent;
 
 /** Client quotas: every entity's values, defaults included, and changing one entity. */
 public final class QuotaService {
@@ -41,6 +44,8 @@ public final class QuotaService {
       .comparing(Entity::user, Comparator.nullsFirst(Comparator.<String>naturalOrder()))
       .thenComparing(Entity::clientId, Comparator.nullsFirst(Comparator.<String>naturalOrder()))
       .thenComparing(Entity::ip, Comparator.nullsFirst(Comparator.<String>naturalOrder()));
+
+  private static final long SETTLE_POLL_MS = 50;
 
   private final SecurityAccess access;
 
@@ -85,11 +90,30 @@ public final class QuotaService {
       }
       ops.add(new ClientQuotaAlteration.Op(name, null));
     }
-    access.admin(clusterId, ALTER, (admin, deadline) -> deadline.await(admin.alterClientQuotas(
-        List.of(new ClientQuotaAlteration(entity, ops)), deadline.limit(new AlterClientQuotasOptions())).all()));
-    Map<String, Double> values = new TreeMap<>(list(clusterId).stream()
-        .filter(q -> q.entity().equals(change.entity())).findFirst().map(Quota::values).orElse(Map.of()));
-    return new Quota(change.entity(), values);
+    return access.admin(clusterId, ALTER, (admin, deadline) -> {
+      Map<String, Double> expected = new TreeMap<>(current(admin, entity, deadline));
+      expected.putAll(set);
+      remove.forEach(expected::remove);
+      deadline.await(admin.alterClientQuotas(List.of(new ClientQuotaAlteration(entity, ops)),
+          deadline.limit(new AlterClientQuotasOptions())).all());
+      // The broker applies the change a moment after it is accepted: answer once its description shows it.
+      Map<String, Double> now = current(admin, entity, deadline);
+      while (!now.equals(expected) && deadline.remaining().toMillis() > SETTLE_POLL_MS) {
+        Thread.sleep(SETTLE_POLL_MS);
+        now = current(admin, entity, deadline);
+      }
+      return new Quota(change.entity(), now);
+    });
+  }
+
+  /** The values of exactly this entity (none when it has no quota). */
+  private static Map<String, Double> current(Admin admin, ClientQuotaEntity entity, Deadline deadline) throws Exception {
+    List<ClientQuotaFilterComponent> parts = new ArrayList<>();
+    entity.entries().forEach((type, name) -> parts.add(name == null
+        ? ClientQuotaFilterComponent.ofDefaultEntity(type) : ClientQuotaFilterComponent.ofEntity(type, name)));
+    Map<ClientQuotaEntity, Map<String, Double>> found = deadline.await(admin.describeClientQuotas(
+        ClientQuotaFilter.containsOnly(parts), deadline.limit(new DescribeClientQuotasOptions())).entities());
+    return new TreeMap<>(found.getOrDefault(entity, Map.of()));
   }
 
   private static ClientQuotaEntity entity(Entity entity) {
