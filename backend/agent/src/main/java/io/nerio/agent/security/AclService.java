@@ -10,7 +10,6 @@ import io.nerio.agent.security.AclBodies.CreateAcls;
 import io.nerio.agent.security.AclBodies.DeleteAcls;
 import io.nerio.agent.security.AclBodies.DeletedAcls;
 import io.nerio.agent.security.AclBodies.ResourceAccess;
-import java.util.ArrayList;
 import java.util.Collection;
 import java.util.LinkedHashSet;
 import java.util.List;
@@ -94,14 +93,15 @@ public final class AclService {
     ResourceType type = asked.pattern().resourceType();
     String name = asked.pattern().name();
     String from = asked.entry().host();
-    Collection<AclBinding> applying = describe(clusterId, matching(type, name));
-    AccessRules.Decision decision = AccessRules.decide(applying, asked.entry().principal(), from, op, type, name);
-    String request = asked.entry().principal() + " " + op.name() + " on " + type.name() + " “" + name + "”"
+    String who = asked.entry().principal();
+    String request = who + " " + op.name() + " on " + type.name() + " “" + name + "”"
         + (from.equals("*") ? "" : " from " + from);
+    Collection<AclBinding> applying = describe(clusterId, matching(type, name));
+    AccessRules.Decision decision = AccessRules.decide(applying, who, from, op, type, name);
     String reason;
     if (decision.decidedBy() == null) {
       reason = "No binding allows " + request + ", so Kafka refuses it: the authorizer denies whatever no binding"
-          + " allows.";
+          + " allows (unless the principal is one of the brokers' super users, which Kafka does not disclose).";
     } else if (decision.allowed()) {
       reason = "Allowed: " + describe(decision.decidedBy()) + " allows " + request + ", and no DENY binding applies.";
     } else {
