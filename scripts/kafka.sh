@@ -41,7 +41,8 @@
 # connections) and the test harness's administrator. An ordinary user starts with no rights at all.
 # build/kafka-secure/env.sh exports NERIO_KAFKA_SECURE_BOOTSTRAP, NERIO_KAFKA_SECURE_ADMIN / _ADMIN_PASSWORD
 # (super user) and NERIO_KAFKA_SECURE_USER / _USER_PASSWORD (ordinary user); passwords are made at every start.
-# Ports: NERIO_KAFKA_SECURE_PORT_BASE (default 21190, clear of the benchmarks' brokers) + 2 for the client listener, + 3 for the controller.
+# Ports: NERIO_KAFKA_SECURE_PORT_BASE (default 21190, clear of the benchmarks' brokers) + 2 for the client
+# listener, + 3 for the controller. NERIO_KAFKA_SECURE_DIR moves its folder (a private one beside the usual one).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -537,7 +538,7 @@ start_node() {
 }
 
 # --- broker with an authorizer ----------------------------------------------------------------------------
-sdir="$root/build/kafka-secure"
+sdir="${NERIO_KAFKA_SECURE_DIR:-$root/build/kafka-secure}"
 sbase="${NERIO_KAFKA_SECURE_PORT_BASE:-21190}"
 sport=$((sbase + 2))
 sport_controller=$((sbase + 3))
