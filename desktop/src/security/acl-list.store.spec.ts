@@ -1,0 +1,90 @@
+import { provideHttpClient } from '@angular/common/http';
+import { HttpTestingController, TestRequest, provideHttpClientTesting } from '@angular/common/http/testing';
+import { TestBed } from '@angular/core/testing';
+import { AclListStore } from './acl-list.store';
+import { AclBinding, NO_FILTER } from './security.model';
+
+const API = 'http://127.0.0.1:8090/api/v1/clusters';
+
+const binding = (name: string): AclBinding => ({
+  principal: 'User:alice',
+  host: '*',
+  operation: 'READ',
+  permission: 'ALLOW',
+  resourceType: 'TOPIC',
+  resourceName: name,
+  patternType: 'LITERAL',
+});
+
+describe('AclListStore', () => {
+  let http: HttpTestingController;
+  let store: InstanceType<typeof AclListStore>;
+
+  beforeEach(() => {
+    TestBed.configureTestingModule({ providers: [provideHttpClient(), provideHttpClientTesting()] });
+    http = TestBed.inject(HttpTestingController);
+    store = TestBed.inject(AclListStore);
+  });
+
+  afterEach(() => {
+    http.verify();
+    TestBed.resetTestingModule();
+  });
+
+  const next = (): TestRequest => http.expectOne((r) => r.url.startsWith(API));
+  const settle = () => new Promise((resolve) => setTimeout(resolve));
+
+  it('sends only the filters given, from the first page again', async () => {
+    void store.init('c1');
+    next().flush({ content: [binding('a')], totalElements: 120 });
+    await settle();
+    void store.setPage(2);
+    next().flush({ content: [binding('b')], totalElements: 120 });
+    await settle();
+
+    void store.setFilter({ ...NO_FILTER, principal: 'User:alice', resourceType: 'TOPIC', resourceName: 'orders', patternType: 'MATCH' });
+    const filtered = next();
+    expect(filtered.request.urlWithParams).toBe(
+      `${API}/c1/acls?principal=User:alice&resourceType=TOPIC&resourceName=orders&patternType=MATCH&page=0&size=50`,
+    );
+    filtered.flush({ content: [binding('orders')], totalElements: 1 });
+    await settle();
+    expect([store.items().map((b) => b.resourceName), store.total(), store.page()]).toEqual([['orders'], 1, 0]);
+  });
+
+  it('takes a cluster without an authorizer as an empty list that says so, and keeps rows on other failures', async () => {
+    void store.init('c1');
+    next().flush({ content: [binding('a')], totalElements: 1 });
+    await settle();
+    void store.reload();
+    next().flush({ message: 'Kafka did not answer.', error: 'Timed out' }, { status: 504, statusText: 'Timeout' });
+    await settle();
+    expect([store.items().length, store.noAuthorizer()]).toEqual([1, false]);
+
+    void store.init('plain');
+    next().flush(
+      { message: 'This cluster has no authorizer, so it has no ACLs.', error: 'no-authorizer' },
+      { status: 409, statusText: 'Conflict' },
+    );
+    await settle();
+    expect([store.items(), store.noAuthorizer(), store.loaded(), store.loading()]).toEqual([[], true, true, false]);
+  });
+
+  it('deletes a binding by a filter naming every one of its fields, then reloads', async () => {
+    void store.init('c1');
+    next().flush({ content: [binding('a')], totalElements: 1 });
+    await settle();
+    const done = store.remove(binding('a'));
+    const del = next();
+    expect([del.request.method, del.request.url, del.request.body]).toEqual([
+      'POST',
+      `${API}/c1/acls/delete`,
+      { filters: [binding('a')], dryRun: false },
+    ]);
+    del.flush({ deleted: [binding('a')], dryRun: false });
+    await settle();
+    next().flush({ content: [], totalElements: 0 });
+    await done;
+    expect(store.items()).toEqual([]);
+  });
+});
