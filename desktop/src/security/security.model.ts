@@ -113,3 +113,10 @@ export function entityLabel(entity: QuotaEntity): string {
 export function bindingLabel(b: AclBinding): string {
   return `${b.permission} ${b.operation} on ${b.resourceType} ${b.resourceName} (${b.patternType}) for ${b.principal} from ${b.host}`;
 }
+
+/** The bindings that apply to one topic or group; `note` says why one that names another resource applies. */
+export interface ResourceAccess {
+  resourceType: string;
+  resourceName: string;
+  bindings: { binding: AclBinding; note: string | null }[];
+}

@@ -13,6 +13,7 @@ import {
   NO_AUTHORIZER,
   Quota,
   QuotaEntity,
+  ResourceAccess,
   ScramMechanism,
   ScramUser,
 } from './security.model';
@@ -47,6 +48,11 @@ export class SecurityService {
       ...QUIET_NO_AUTHORIZER,
       params: apiParams({ ...request }),
     });
+  }
+
+  /** The "Access" of a topic or a group: every binding that applies to it, by name, prefix or wildcard. */
+  resourceAccess(clusterId: string, kind: 'topics' | 'consumer-groups', name: string): Observable<ResourceAccess> {
+    return this.http.get<ResourceAccess>(this.url(clusterId, kind, name, 'acls'), QUIET_NO_AUTHORIZER);
   }
 
   quotas(clusterId: string): Observable<Quota[]> {

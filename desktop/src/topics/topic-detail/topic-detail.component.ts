@@ -14,12 +14,13 @@ import { TopicPrompts } from '../topic-prompts';
 import { inSync, laneWidth } from './partition-lanes';
 import { TopicDetailStore, TopicTab } from './topic-detail.store';
 import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
+import { AccessPanelComponent } from '../../security/access/access-panel.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 
 @Component({
   selector: 'app-topic-detail',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [RouterLink, IconComponent, SpinnerComponent, NumberPipe, TooltipDirective, SegmentTabsComponent],
+  imports: [RouterLink, IconComponent, SpinnerComponent, NumberPipe, TooltipDirective, SegmentTabsComponent, AccessPanelComponent],
   providers: [TopicDetailStore],
   templateUrl: './topic-detail.component.html',
   styleUrl: './topic-detail.component.css',
@@ -38,6 +39,7 @@ export class TopicDetailComponent {
     { id: 'partitions', label: 'Partitions' },
     { id: 'config', label: 'Configuration' },
     { id: 'consumers', label: 'Consumers' },
+    { id: 'access', label: 'Access' },
   ];
   protected readonly inSync = inSync;
   protected readonly stateBadge = stateBadge;

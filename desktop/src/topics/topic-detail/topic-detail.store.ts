@@ -8,7 +8,7 @@ import { COPY_RUNNING, TopicCopy, TopicDetail } from '../topic.model';
 import { TopicService } from '../topic.service';
 import { maxMessages } from './partition-lanes';
 
-export type TopicTab = 'partitions' | 'config' | 'consumers';
+export type TopicTab = 'partitions' | 'config' | 'consumers' | 'access';
 
 /** A running copy is asked for again this long after each answer. */
 export const COPY_POLL_MS = 1000;
