@@ -385,6 +385,18 @@ node_pid() { pid_running "$(node_pidfile "$1")" "$(node_props "$1")"; }
 # Small heaps and a quick JIT: three nodes share a developer's machine.
 cluster_jvm=(-Xms128m -Xmx512m -XX:+UseSerialGC -XX:TieredStopAtLevel=1 -Djava.awt.headless=true)
 
+# Settings of the nodes that share a developer's machine with others: few threads, no waiting, no cleaner.
+light_node_props() {
+  cat <<EOF
+group.initial.rebalance.delay.ms=0
+auto.create.topics.enable=false
+num.network.threads=2
+num.io.threads=2
+background.threads=2
+log.cleaner.enable=false
+EOF
+}
+
 write_node_config() {
   local n="$1" quorum="$2"
   mkdir -p "$cdir/node-$n"
@@ -406,12 +418,7 @@ transaction.state.log.replication.factor=3
 transaction.state.log.min.isr=2
 share.coordinator.state.topic.replication.factor=3
 share.coordinator.state.topic.min.isr=2
-group.initial.rebalance.delay.ms=0
-auto.create.topics.enable=false
-num.network.threads=2
-num.io.threads=2
-background.threads=2
-log.cleaner.enable=false
+$(light_node_props)
 EOF
 }
 
@@ -578,12 +585,7 @@ transaction.state.log.replication.factor=1
 transaction.state.log.min.isr=1
 share.coordinator.state.topic.replication.factor=1
 share.coordinator.state.topic.min.isr=1
-group.initial.rebalance.delay.ms=0
-auto.create.topics.enable=false
-num.network.threads=2
-num.io.threads=2
-background.threads=2
-log.cleaner.enable=false
+$(light_node_props)
 EOF
   )
   write_log4j2 "$sdir/log4j2.properties" WARN "logger.server.name = kafka.server.KafkaRaftServer" \

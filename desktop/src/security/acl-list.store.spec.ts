@@ -2,19 +2,11 @@ import { provideHttpClient } from '@angular/common/http';
 import { HttpTestingController, TestRequest, provideHttpClientTesting } from '@angular/common/http/testing';
 import { TestBed } from '@angular/core/testing';
 import { AclListStore } from './acl-list.store';
-import { AclBinding, NO_FILTER } from './security.model';
+import { NO_FILTER } from './security.model';
+import { aclBinding } from './testing/acl.fixture';
 
 const API = 'http://127.0.0.1:8090/api/v1/clusters';
 
-const binding = (name: string): AclBinding => ({
-  principal: 'User:alice',
-  host: '*',
-  operation: 'READ',
-  permission: 'ALLOW',
-  resourceType: 'TOPIC',
-  resourceName: name,
-  patternType: 'LITERAL',
-});
 
 describe('AclListStore', () => {
   let http: HttpTestingController;
@@ -36,10 +28,10 @@ describe('AclListStore', () => {
 
   it('sends only the filters given, from the first page again', async () => {
     void store.init('c1');
-    next().flush({ content: [binding('a')], totalElements: 120 });
+    next().flush({ content: [aclBinding('a')], totalElements: 120 });
     await settle();
     void store.setPage(2);
-    next().flush({ content: [binding('b')], totalElements: 120 });
+    next().flush({ content: [aclBinding('b')], totalElements: 120 });
     await settle();
 
     void store.setFilter({ ...NO_FILTER, principal: 'User:alice', resourceType: 'TOPIC', resourceName: 'orders', patternType: 'MATCH' });
@@ -47,14 +39,14 @@ describe('AclListStore', () => {
     expect(filtered.request.urlWithParams).toBe(
       `${API}/c1/acls?principal=User:alice&resourceType=TOPIC&resourceName=orders&patternType=MATCH&page=0&size=50`,
     );
-    filtered.flush({ content: [binding('orders')], totalElements: 1 });
+    filtered.flush({ content: [aclBinding('orders')], totalElements: 1 });
     await settle();
     expect([store.items().map((b) => b.resourceName), store.total(), store.page()]).toEqual([['orders'], 1, 0]);
   });
 
   it('takes a cluster without an authorizer as an empty list that says so, and keeps rows on other failures', async () => {
     void store.init('c1');
-    next().flush({ content: [binding('a')], totalElements: 1 });
+    next().flush({ content: [aclBinding('a')], totalElements: 1 });
     await settle();
     void store.reload();
     next().flush({ message: 'Kafka did not answer.', error: 'Timed out' }, { status: 504, statusText: 'Timeout' });
@@ -72,16 +64,16 @@ describe('AclListStore', () => {
 
   it('deletes a binding by a filter naming every one of its fields, then reloads', async () => {
     void store.init('c1');
-    next().flush({ content: [binding('a')], totalElements: 1 });
+    next().flush({ content: [aclBinding('a')], totalElements: 1 });
     await settle();
-    const done = store.remove(binding('a'));
+    const done = store.remove(aclBinding('a'));
     const del = next();
     expect([del.request.method, del.request.url, del.request.body]).toEqual([
       'POST',
       `${API}/c1/acls/delete`,
-      { filters: [binding('a')], dryRun: false },
+      { filters: [aclBinding('a')], dryRun: false },
     ]);
-    del.flush({ deleted: [binding('a')], dryRun: false });
+    del.flush({ deleted: [aclBinding('a')], dryRun: false });
     await settle();
     next().flush({ content: [], totalElements: 0 });
     await done;

@@ -1,6 +1,7 @@
 import { provideHttpClient } from '@angular/common/http';
 import { HttpTestingController, provideHttpClientTesting } from '@angular/common/http/testing';
 import { TestBed } from '@angular/core/testing';
+import { aclBinding } from '../testing/acl.fixture';
 import { AccessPanelComponent } from './access-panel.component';
 
 const API = 'http://127.0.0.1:8090/api/v1/clusters';
@@ -28,15 +29,7 @@ describe('AccessPanelComponent', () => {
   }
 
   const settle = () => new Promise((resolve) => setTimeout(resolve));
-  const acl = (name: string, patternType: string) => ({
-    principal: 'User:alice',
-    host: '*',
-    operation: 'READ',
-    permission: 'ALLOW',
-    resourceType: 'TOPIC',
-    resourceName: name,
-    patternType,
-  });
+
 
   it('lists the bindings that apply, saying why a pattern applies', async () => {
     const fixture = await render('topics', 'orders/eu');
@@ -44,8 +37,8 @@ describe('AccessPanelComponent', () => {
       resourceType: 'TOPIC',
       resourceName: 'orders/eu',
       bindings: [
-        { binding: acl('orders/eu', 'LITERAL'), note: null },
-        { binding: acl('orders', 'PREFIXED'), note: 'Applies through the prefix “orders”.' },
+        { binding: aclBinding('orders/eu', 'LITERAL'), note: null },
+        { binding: aclBinding('orders', 'PREFIXED'), note: 'Applies through the prefix “orders”.' },
       ],
     });
     await settle();
