@@ -3,7 +3,7 @@ import { inject } from '@angular/core';
 import { catchError, throwError } from 'rxjs';
 import { ToastService } from '../../shared/toast/toast.service';
 import { AgentService } from './agent.service';
-import { errorBody } from './error-body';
+import { errorBody } from '../../shared/api/error-body';
 
 /**
  * The `error` reasons a request's view shows in its own way (an empty state, say) rather than as a toast; the

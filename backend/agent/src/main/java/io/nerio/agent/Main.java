@@ -79,7 +79,7 @@ public final class Main {
     ConsumerGroupRoutes.register(router, new ConsumerGroupService(access));
     MessageRoutes.register(router, new MessageService(access));
     TopicRoutes.register(router, new TopicService(access),
-        new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv())));
+        new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv()), dir.path(), json));
     SecurityRoutes.register(router, new AclService(access), new QuotaService(access), new ScramUserService(access));
 
     ErrorMapper errors = kafkaErrors(new ErrorMapper());
