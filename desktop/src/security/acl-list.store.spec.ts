@@ -34,7 +34,7 @@ describe('AclListStore', () => {
     next().flush({ content: [aclBinding('b')], totalElements: 120 });
     await settle();
 
-    void store.setFilter({ ...NO_FILTER, principal: 'User:alice', resourceType: 'TOPIC', resourceName: 'orders', patternType: 'MATCH' });
+    void store.setFilters({ ...NO_FILTER, principal: 'User:alice', resourceType: 'TOPIC', resourceName: 'orders', patternType: 'MATCH' });
     const filtered = next();
     expect(filtered.request.urlWithParams).toBe(
       `${API}/c1/acls?principal=User:alice&resourceType=TOPIC&resourceName=orders&patternType=MATCH&page=0&size=50`,
@@ -51,7 +51,7 @@ describe('AclListStore', () => {
     void store.reload();
     next().flush({ message: 'Kafka did not answer.', error: 'Timed out' }, { status: 504, statusText: 'Timeout' });
     await settle();
-    expect([store.items().length, store.noAuthorizer()]).toEqual([1, false]);
+    expect([store.items().length, store.refusal()]).toEqual([1, null]);
 
     void store.init('plain');
     next().flush(
@@ -59,14 +59,14 @@ describe('AclListStore', () => {
       { status: 409, statusText: 'Conflict' },
     );
     await settle();
-    expect([store.items(), store.noAuthorizer(), store.loaded(), store.loading()]).toEqual([[], true, true, false]);
+    expect([store.items(), store.refusal(), store.loaded(), store.loading()]).toEqual([[], 'no-authorizer', true, false]);
   });
 
-  it('deletes a binding by a filter naming every one of its fields, then reloads', async () => {
+  it('deletes a binding by a filter naming every one of its fields, and drops only its row', async () => {
     void store.init('c1');
-    next().flush({ content: [aclBinding('a')], totalElements: 1 });
+    next().flush({ content: [aclBinding('a'), aclBinding('b')], totalElements: 2 });
     await settle();
-    const done = store.remove(aclBinding('a'));
+    const done = store.remove(JSON.stringify(aclBinding('a')));
     const del = next();
     expect([del.request.method, del.request.url, del.request.body]).toEqual([
       'POST',
@@ -74,9 +74,21 @@ describe('AclListStore', () => {
       { filters: [aclBinding('a')], dryRun: false },
     ]);
     del.flush({ deleted: [aclBinding('a')], dryRun: false });
-    await settle();
-    next().flush({ content: [], totalElements: 0 });
     await done;
-    expect(store.items()).toEqual([]);
+    expect([store.items(), store.total()]).toEqual([[aclBinding('b')], 1]);
+  });
+
+  it('creates the bindings, then loads the list again', async () => {
+    void store.init('c1');
+    next().flush({ content: [], totalElements: 0 });
+    await settle();
+    const done = store.create([aclBinding('a')]);
+    const post = next();
+    expect([post.request.method, post.request.url, post.request.body]).toEqual(['POST', `${API}/c1/acls`, { bindings: [aclBinding('a')] }]);
+    post.flush([aclBinding('a')], { status: 201, statusText: 'Created' });
+    await settle();
+    next().flush({ content: [aclBinding('a')], totalElements: 1 });
+    await done;
+    expect(store.items()).toEqual([aclBinding('a')]);
   });
 });

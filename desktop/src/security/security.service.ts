@@ -1,7 +1,7 @@
 import { HttpClient, HttpContext } from '@angular/common/http';
 import { Injectable, inject } from '@angular/core';
 import { Observable } from 'rxjs';
-import { BackendService } from '../app/agent/backend.service';
+import { BackendService } from '../shared/api/backend.service';
 import { VIEW_HANDLES_ERRORS } from '../app/agent/error.interceptor';
 import { apiParams, apiUrl } from '../shared/api/api-url';
 import { Page } from '../shared/api/page';
@@ -27,10 +27,10 @@ export class SecurityService {
   private readonly http = inject(HttpClient);
   private readonly backend = inject(BackendService);
 
-  listAcls(clusterId: string, filter: AclFilter, page: number, size: number): Observable<Page<AclBinding>> {
+  listAcls(clusterId: string, filter: AclFilter, page: number, size: number, search = ''): Observable<Page<AclBinding>> {
     return this.http.get<Page<AclBinding>>(this.url(clusterId, 'acls'), {
       ...QUIET_NO_AUTHORIZER,
-      params: apiParams({ ...filter, page, size }),
+      params: apiParams({ ...filter, page, size, search }),
     });
   }
 

@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, effect, inject, input, signal, untracked } from '@angular/core';
 import { firstValueFrom } from 'rxjs';
-import { errorBody } from '../../app/agent/error-body';
+import { errorBody } from '../../shared/api/error-body';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { NO_AUTHORIZER, ResourceAccess } from '../security.model';
 import { SecurityService } from '../security.service';

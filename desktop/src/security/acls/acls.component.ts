@@ -13,6 +13,7 @@ import {
   AccessCheck,
   AclBinding,
   AclFilter,
+  NO_AUTHORIZER,
   NO_FILTER,
   OPERATIONS,
   PATTERN_TYPES,
@@ -77,7 +78,18 @@ export class AclsComponent {
     effect(() => {
       const clusterId = this.clusterId();
       untracked(() => {
-        this.filter.setValue({ ...this.store.filter() }, { emitEvent: false });
+        const s = this.store;
+        this.filter.setValue(
+          {
+            principal: s.principal(),
+            resourceType: s.resourceType(),
+            resourceName: s.resourceName(),
+            patternType: s.patternType(),
+            operation: s.operation(),
+            permission: s.permission(),
+          },
+          { emitEvent: false },
+        );
         void this.store.init(clusterId);
       });
     });
@@ -91,12 +103,12 @@ export class AclsComponent {
       this.toasts.error('Choose a resource type and a name to find every binding that applies to it.');
       return;
     }
-    void this.store.setFilter(value);
+    void this.store.setFilters(value);
   }
 
   protected clearFilter(): void {
     this.filter.setValue({ ...NO_FILTER });
-    void this.store.setFilter(NO_FILTER);
+    void this.store.setFilters(NO_FILTER);
   }
 
   protected toggleOperation(operation: string): void {
@@ -146,7 +158,7 @@ export class AclsComponent {
     });
     if (!ok) return;
     try {
-      await this.store.remove(binding);
+      await this.store.remove(JSON.stringify(binding));
       this.toasts.success('Binding deleted', bindingLabel(binding));
     } catch {
       // The interceptor's toast tells the reason.
@@ -170,5 +182,6 @@ export class AclsComponent {
     }
   }
 
-  protected label = bindingLabel;
+  protected readonly label = bindingLabel;
+  protected readonly noAuthorizer = () => this.store.refusal() === NO_AUTHORIZER;
 }
