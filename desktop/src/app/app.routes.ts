@@ -40,6 +40,18 @@ export const routes: Routes = [
           ),
       },
       {
+        path: 'clusters/:clusterId/acls',
+        loadComponent: () => import('../security/acls/acls.component').then((m) => m.AclsComponent),
+      },
+      {
+        path: 'clusters/:clusterId/quotas',
+        loadComponent: () => import('../security/quotas/quotas.component').then((m) => m.QuotasComponent),
+      },
+      {
+        path: 'clusters/:clusterId/users',
+        loadComponent: () => import('../security/users/scram-users.component').then((m) => m.ScramUsersComponent),
+      },
+      {
         path: 'clusters/:clusterId/topics/:topicName/messages',
         loadComponent: () =>
           import('../messages/message-browser/message-browser.component').then((m) => m.MessageBrowserComponent),

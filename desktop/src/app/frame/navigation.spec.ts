@@ -8,6 +8,9 @@ describe('frame navigation rules', () => {
     ['/clusters', [{ label: 'Clusters', link: '/clusters' }]],
     ['/clusters?x=1', [{ label: 'Clusters', link: '/clusters' }]],
     ['/clusters/abc/overview', [{ label: 'Clusters', link: '/clusters' }, { label: 'Overview' }]],
+    ['/clusters/abc/acls', [{ label: 'Clusters', link: '/clusters' }, { label: 'ACLs' }]],
+    ['/clusters/abc/quotas?x=1', [{ label: 'Clusters', link: '/clusters' }, { label: 'Quotas' }]],
+    ['/clusters/abc/users', [{ label: 'Clusters', link: '/clusters' }, { label: 'Users' }]],
     ['/clusters/abc/topics', [{ label: 'Clusters', link: '/clusters' }, { label: 'Topics', link: undefined }]],
     [
       '/clusters/abc/topics/orders%2Feu/messages',

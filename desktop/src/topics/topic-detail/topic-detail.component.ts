@@ -18,6 +18,7 @@ import { TopicPrompts } from '../topic-prompts';
 import { inSync, laneWidth } from './partition-lanes';
 import { TopicDetailStore, TopicTab } from './topic-detail.store';
 import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
+import { AccessPanelComponent } from '../../security/access/access-panel.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 
 @Component({
@@ -32,6 +33,7 @@ import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
     SegmentTabsComponent,
     CopyBannerComponent,
     ConfigTableComponent,
+    AccessPanelComponent,
   ],
   providers: [TopicDetailStore, CopyBannerStore],
   templateUrl: './topic-detail.component.html',
@@ -52,6 +54,7 @@ export class TopicDetailComponent {
     { id: 'partitions', label: 'Partitions' },
     { id: 'config', label: 'Configuration' },
     { id: 'consumers', label: 'Consumers' },
+    { id: 'access', label: 'Access' },
   ];
   protected readonly inSync = inSync;
   protected readonly isInternal = isInternalTopic;

@@ -12,6 +12,10 @@ import io.nerio.agent.http.Router;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.message.MessageRoutes;
+import io.nerio.agent.security.AclService;
+import io.nerio.agent.security.QuotaService;
+import io.nerio.agent.security.ScramUserService;
+import io.nerio.agent.security.SecurityRoutes;
 import io.nerio.agent.message.MessageService;
 import io.nerio.agent.topic.TopicCopies;
 import io.nerio.agent.topic.TopicRoutes;
@@ -50,6 +54,7 @@ final class AgentRoutes {
     MessageRoutes.register(router, new MessageService(access));
     TopicRoutes.register(router, new TopicService(access),
         new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv()), dataDir, json));
+    SecurityRoutes.register(router, new AclService(access), new QuotaService(access), new ScramUserService(access));
 
     ErrorMapper errors = new ErrorMapper();
     // Kafka's failures that reach the table bare, not yet put into words.
