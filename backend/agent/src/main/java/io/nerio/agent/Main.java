@@ -1,6 +1,10 @@
 package io.nerio.agent;
 
 import com.fasterxml.jackson.databind.ObjectMapper;
+import io.nerio.agent.broker.BrokerRoutes;
+import io.nerio.agent.broker.BrokerService;
+import io.nerio.agent.broker.HealthService;
+import io.nerio.agent.broker.ReassignmentService;
 import io.nerio.agent.cluster.ClusterRoutes;
 import io.nerio.agent.cluster.ClusterService;
 import io.nerio.agent.group.ConsumerGroupRoutes;
@@ -19,6 +23,7 @@ import io.nerio.agent.message.MessageRoutes;
 import io.nerio.agent.message.MessageService;
 import io.nerio.agent.store.ClusterStore;
 import io.nerio.agent.store.StoreUnreadable;
+import io.nerio.agent.topic.RecordDeletion;
 import io.nerio.agent.topic.TopicCopies;
 import io.nerio.agent.topic.TopicRoutes;
 import io.nerio.agent.topic.TopicService;
@@ -76,6 +81,8 @@ public final class Main {
     MessageRoutes.register(router, new MessageService(access));
     TopicRoutes.register(router, new TopicService(access),
         new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv())));
+    BrokerRoutes.register(router, new BrokerService(access), new HealthService(access), new ReassignmentService(access),
+        new RecordDeletion(access));
 
     ErrorMapper errors = kafkaErrors(new ErrorMapper());
     Runtime.getRuntime().addShutdownHook(new Thread(gateways::close, "shutdown"));
