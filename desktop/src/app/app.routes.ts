@@ -40,6 +40,18 @@ export const routes: Routes = [
           ),
       },
       {
+        path: 'clusters/:clusterId/brokers',
+        loadComponent: () => import('../brokers/broker-list/broker-list.component').then((m) => m.BrokerListComponent),
+      },
+      {
+        path: 'clusters/:clusterId/brokers/:brokerId',
+        loadComponent: () => import('../brokers/broker-config/broker-config.component').then((m) => m.BrokerConfigComponent),
+      },
+      {
+        path: 'clusters/:clusterId/health',
+        loadComponent: () => import('../brokers/health/health.component').then((m) => m.HealthComponent),
+      },
+      {
         path: 'clusters/:clusterId/topics/:topicName/messages',
         loadComponent: () =>
           import('../messages/message-browser/message-browser.component').then((m) => m.MessageBrowserComponent),

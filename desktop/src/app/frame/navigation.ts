@@ -17,7 +17,7 @@ export const CLUSTER_VIEWS: readonly ClusterView[] = [
   { label: 'Overview', icon: 'clusters', path: 'overview', ready: true },
   { label: 'Topics', icon: 'topics', path: 'topics', ready: true },
   { label: 'Consumer groups', icon: 'groups', path: 'consumer-groups', ready: true },
-  { label: 'Brokers', icon: 'partition', path: 'brokers', ready: false },
+  { label: 'Brokers', icon: 'partition', path: 'brokers', ready: true },
 ];
 
 /** The cluster id in a route path, exactly as written there (not decoded); null outside a cluster. */
@@ -40,6 +40,13 @@ export function breadcrumb(url: string): Crumb[] {
   const base = `/clusters/${s1}`;
   if (s2 === 'overview') {
     crumbs.push({ label: 'Overview' });
+  } else if (s2 === 'brokers') {
+    crumbs.push({ label: 'Brokers', link: s3 !== undefined ? `${base}/brokers` : undefined });
+    if (s3 !== undefined) {
+      crumbs.push({ label: s3 === 'default' ? 'Cluster default' : `Broker ${decodeSegment(s3)}` });
+    }
+  } else if (s2 === 'health') {
+    crumbs.push({ label: 'Health' });
   } else if (s2 === 'consumer-groups') {
     crumbs.push({ label: 'Consumer groups', link: s3 !== undefined ? `${base}/consumer-groups` : undefined });
     if (s3 !== undefined) {
