@@ -2,10 +2,9 @@ import { Dialog } from '@angular/cdk/dialog';
 import { ChangeDetectionStrategy, Component, computed, effect, inject, input, untracked } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
 import { FormControl, ReactiveFormsModule } from '@angular/forms';
-import { CopyButtonComponent } from '../../shared/copy/copy-button.component';
+import { ConfigTableComponent, ConfigTableRow } from '../../shared/config-table/config-table.component';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
-import { BreakableTextComponent } from '../../shared/text/breakable-text.component';
 import { openTopicConfig } from '../../topics/topic-config-dialog/topic-config-dialog.component';
 import { asEditable, isOverride, orderedConfig } from '../broker-config-order';
 import { BrokerConfigStore } from '../brokers.store';
@@ -21,11 +20,10 @@ const SOURCE_LABELS: Record<string, string> = {
 @Component({
   selector: 'app-broker-config',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, BreakableTextComponent, CopyButtonComponent],
+  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, ConfigTableComponent],
   providers: [BrokerConfigStore],
   templateUrl: './broker-config.component.html',
-  // The configuration table looks as on the cluster overview.
-  styleUrls: ['../../clusters/cluster-overview/cluster-overview.component.css', './broker-config.component.css'],
+  styleUrl: './broker-config.component.css',
 })
 export class BrokerConfigComponent {
   private readonly dialog = inject(Dialog);
@@ -39,18 +37,19 @@ export class BrokerConfigComponent {
   );
   protected readonly filter = new FormControl('', { nonNullable: true });
   private readonly filterText = toSignal(this.filter.valueChanges, { initialValue: '' });
-  protected readonly entries = computed(() => orderedConfig(this.store.value()?.entries ?? [], this.filterText()));
-  protected readonly isOverride = isOverride;
+  protected readonly entries = computed((): ConfigTableRow[] =>
+    orderedConfig(this.store.value()?.entries ?? [], this.filterText()).map((entry) => ({
+      ...entry,
+      badge: SOURCE_LABELS[entry.source] ?? entry.source.toLowerCase().replaceAll('_', ' '),
+      accent: isOverride(entry),
+    })),
+  );
 
   constructor() {
     effect(() => {
       const [cluster, broker] = [this.clusterId(), this.brokerId()];
       untracked(() => this.store.open(cluster, broker));
     });
-  }
-
-  protected sourceLabel(source: string): string {
-    return SOURCE_LABELS[source] ?? source.toLowerCase().replaceAll('_', ' ');
   }
 
   protected edit(): void {

@@ -3,6 +3,7 @@ import { ChangeDetectionStrategy, Component, computed, effect, inject, input, si
 import { toSignal } from '@angular/core/rxjs-interop';
 import { FormControl, ReactiveFormsModule } from '@angular/forms';
 import { RouterLink } from '@angular/router';
+import { ConfigTableComponent, ConfigTableRow } from '../../shared/config-table/config-table.component';
 import { CopyButtonComponent } from '../../shared/copy/copy-button.component';
 import { DateTimePipe, NumberPipe } from '../../shared/format/format.pipes';
 import { IconComponent } from '../../shared/icon/icon.component';
@@ -32,6 +33,7 @@ type Tab = 'overview' | 'config';
     CopyButtonComponent,
     TooltipDirective,
     SegmentTabsComponent,
+    ConfigTableComponent,
   ],
   providers: [ClusterOverviewStore],
   templateUrl: './cluster-overview.component.html',
@@ -52,7 +54,13 @@ export class ClusterOverviewComponent {
   protected readonly configFilter = new FormControl('', { nonNullable: true });
 
   private readonly filterText = toSignal(this.configFilter.valueChanges, { initialValue: '' });
-  protected readonly filteredConfigs = computed(() => filterConfigs(this.store.overview()?.configs ?? [], this.filterText()));
+  protected readonly configRows = computed((): ConfigTableRow[] =>
+    filterConfigs(this.store.overview()?.configs ?? [], this.filterText()).map((entry) => ({
+      ...entry,
+      badge: entry.isDefault ? 'default' : 'overridden',
+      accent: !entry.isDefault,
+    })),
+  );
 
   constructor() {
     effect(() => {

@@ -5,13 +5,12 @@ import io.nerio.agent.broker.BrokerList.LogDir;
 import io.nerio.agent.broker.BrokerList.Totals;
 import io.nerio.agent.http.ApiException;
 import io.nerio.agent.kafka.ClusterAccess;
+import io.nerio.agent.kafka.ConfigChange;
 import io.nerio.agent.kafka.Deadline;
 import io.nerio.agent.kafka.KafkaErrors;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Comparator;
-import java.util.LinkedHashMap;
-import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Map;
 import java.util.OptionalLong;
@@ -151,31 +150,10 @@ public final class BrokerService {
    */
   public BrokerConfig.Applied updateConfig(String clusterId, String brokerId, BrokerConfig.Update request) {
     ConfigResource resource = resource(brokerId);
-    Map<String, String> set = new LinkedHashMap<>();
-    if (request.set() != null) {
-      request.set().forEach((key, value) -> {
-        String k = key(key);
-        if (value == null) {
-          throw ApiException.badRequest("The setting “" + k + "” has no value; enter one, or reset the setting instead.");
-        }
-        set.put(k, value);
-      });
-    }
-    Set<String> reset = new LinkedHashSet<>();
-    if (request.reset() != null) {
-      for (String key : request.reset()) {
-        String k = key(key);
-        if (!set.containsKey(k)) {
-          reset.add(k);
-        }
-      }
-    }
-    if (set.isEmpty() && reset.isEmpty()) {
-      throw ApiException.badRequest("The change names no setting to set or reset; there is nothing to apply.");
-    }
-    List<AlterConfigOp> ops = new ArrayList<>();
-    set.forEach((k, v) -> ops.add(new AlterConfigOp(new ConfigEntry(k, v), AlterConfigOp.OpType.SET)));
-    reset.forEach(k -> ops.add(new AlterConfigOp(new ConfigEntry(k, null), AlterConfigOp.OpType.DELETE)));
+    ConfigChange change = ConfigChange.of(request.set(), request.reset(), "log.retention.ms");
+    Map<String, String> set = change.set();
+    Set<String> reset = change.reset();
+    List<AlterConfigOp> ops = change.ops();
     String subject = subject(resource);
     return access.admin(clusterId, LIMIT, admin -> {
       Deadline deadline = new Deadline(LIMIT);
@@ -268,13 +246,6 @@ public final class BrokerService {
 
   private static String subject(ConfigResource resource) {
     return resource.name().isEmpty() ? "the cluster-wide broker default" : "broker " + resource.name() + "'s configuration";
-  }
-
-  private static String key(String key) {
-    if (key == null || key.isBlank()) {
-      throw ApiException.badRequest("A setting's name is empty; enter the key of the setting to change.");
-    }
-    return key.strip();
   }
 
   private static List<String> concat(Set<String> a, Set<String> b) {

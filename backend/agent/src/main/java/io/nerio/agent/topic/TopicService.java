@@ -4,6 +4,7 @@ import io.nerio.agent.http.ApiException;
 import io.nerio.agent.http.Page;
 import io.nerio.agent.http.PageRequest;
 import io.nerio.agent.kafka.ClusterAccess;
+import io.nerio.agent.kafka.ConfigChange;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.kafka.KafkaGateway.AdminCall;
 import io.nerio.agent.kafka.OffsetRequests;
@@ -16,7 +17,6 @@ import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.LinkedHashMap;
-import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
@@ -58,6 +58,7 @@ public final class TopicService {
   static final Duration LIMIT = Duration.ofMillis(CALL_MS + 5_000);
   /** How long a change may take to show in the brokers' metadata after the controller accepted it. */
   private static final long VISIBLE_WAIT_MS = 10_000;
+  private static final String EXAMPLE_KEY = "retention.ms";
 
   private final ClusterAccess access;
 
@@ -157,31 +158,10 @@ public final class TopicService {
    * override that was ticked for reset, and a SET replaces the override anyway.
    */
   public ConfigUpdateResult updateConfig(String clusterId, String topic, ConfigUpdate request) {
-    Map<String, String> set = new LinkedHashMap<>();
-    if (request.set() != null) {
-      request.set().forEach((key, value) -> {
-        String k = configKey(key);
-        if (value == null) {
-          throw ApiException.badRequest("The setting “" + k + "” has no value; enter one, or reset the setting instead.");
-        }
-        set.put(k, value);
-      });
-    }
-    Set<String> reset = new LinkedHashSet<>();
-    if (request.reset() != null) {
-      for (String key : request.reset()) {
-        String k = configKey(key);
-        if (!set.containsKey(k)) {
-          reset.add(k);
-        }
-      }
-    }
-    if (set.isEmpty() && reset.isEmpty()) {
-      throw ApiException.badRequest("The change names no setting to set or reset; there is nothing to apply.");
-    }
-    List<AlterConfigOp> ops = new ArrayList<>();
-    set.forEach((k, v) -> ops.add(new AlterConfigOp(new ConfigEntry(k, v), AlterConfigOp.OpType.SET)));
-    reset.forEach(k -> ops.add(new AlterConfigOp(new ConfigEntry(k, null), AlterConfigOp.OpType.DELETE)));
+    ConfigChange change = ConfigChange.of(request.set(), request.reset(), EXAMPLE_KEY);
+    Map<String, String> set = change.set();
+    Set<String> reset = change.reset();
+    List<AlterConfigOp> ops = change.ops();
     ConfigResource resource = new ConfigResource(ConfigResource.Type.TOPIC, topic);
     return admin(clusterId, topic, admin -> {
       admin.incrementalAlterConfigs(Map.of(resource, ops), new AlterConfigsOptions().timeoutMs(CALL_MS)).all().get();
@@ -409,7 +389,7 @@ public final class TopicService {
     Map<String, String> result = new LinkedHashMap<>();
     if (configs != null) {
       configs.forEach((key, value) -> {
-        String k = configKey(key);
+        String k = ConfigChange.key(key, EXAMPLE_KEY);
         if (value == null) {
           throw ApiException.badRequest("The setting “" + k + "” has no value; enter one or remove the row.");
         }
@@ -417,13 +397,5 @@ public final class TopicService {
       });
     }
     return result;
-  }
-
-  private static String configKey(String key) {
-    String k = key == null ? "" : key.strip();
-    if (k.isEmpty()) {
-      throw ApiException.badRequest("A configuration key is empty; enter a key such as retention.ms.");
-    }
-    return k;
   }
 }
