@@ -48,6 +48,10 @@ export const routes: Routes = [
         loadComponent: () => import('../brokers/broker-config/broker-config.component').then((m) => m.BrokerConfigComponent),
       },
       {
+        path: 'clusters/:clusterId/reassignments',
+        loadComponent: () => import('../brokers/reassignments/reassignments.component').then((m) => m.ReassignmentsComponent),
+      },
+      {
         path: 'clusters/:clusterId/health',
         loadComponent: () => import('../brokers/health/health.component').then((m) => m.HealthComponent),
       },

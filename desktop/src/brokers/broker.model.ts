@@ -66,3 +66,19 @@ export interface ElectResult extends PartitionRef {
   elected: boolean;
   reason: string | null;
 }
+
+/** A partition's wanted replicas, the preferred leader first. */
+export interface MoveTarget extends PartitionRef {
+  replicas: number[];
+}
+
+export interface ReassignmentInProgress extends PartitionRef {
+  replicas: number[];
+  adding: number[];
+  removing: number[];
+}
+
+export interface CancelResult extends PartitionRef {
+  cancelled: boolean;
+  reason: string | null;
+}

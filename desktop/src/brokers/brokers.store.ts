@@ -7,7 +7,7 @@ import { brokerRows } from './broker-bars';
 import { BrokerConfig, BrokerList, ClusterHealth, ElectResult } from './broker.model';
 import { BrokerService } from './broker.service';
 
-interface Loaded<T> {
+export interface Loaded<T> {
   value: T | null;
   loading: boolean;
   error: string | null;
@@ -17,7 +17,7 @@ interface Loaded<T> {
  * A store's one read: the newest request wins (switchMap drops the one before), the value stays on screen
  * while a reload runs, and a failure is kept as a sentence.
  */
-function latestRead<T, K>(
+export function latestRead<T, K>(
   store: WritableStateSource<Loaded<T>>,
   fetch: (key: K) => Observable<T>,
   fallback: string,
@@ -38,11 +38,11 @@ function latestRead<T, K>(
   );
 }
 
-const initial = { value: null, loading: true, error: null };
+export const initialRead = { value: null, loading: true, error: null };
 
 /** The brokers view's list; provided by the view. */
 export const BrokerListStore = signalStore(
-  withState<Loaded<BrokerList> & { clusterId: string }>({ ...initial, clusterId: '' }),
+  withState<Loaded<BrokerList> & { clusterId: string }>({ ...initialRead, clusterId: '' }),
   withComputed(({ value }) => ({ rows: computed(() => brokerRows(value()?.brokers ?? [])) })),
   withMethods((store, brokers = inject(BrokerService)) => {
     const read = latestRead<BrokerList, string>(store, (id) => brokers.list(id), 'Could not read the brokers.');
@@ -58,7 +58,7 @@ export const BrokerListStore = signalStore(
 
 /** One broker's configuration, or the cluster-wide default; provided by the view. */
 export const BrokerConfigStore = signalStore(
-  withState<Loaded<BrokerConfig> & { clusterId: string; brokerId: string }>({ ...initial, clusterId: '', brokerId: '' }),
+  withState<Loaded<BrokerConfig> & { clusterId: string; brokerId: string }>({ ...initialRead, clusterId: '', brokerId: '' }),
   withMethods((store, brokers = inject(BrokerService)) => {
     const read = latestRead<BrokerConfig, [string, string]>(store, ([c, b]) => brokers.config(c, b),
       'Could not read the configuration.');
@@ -76,7 +76,7 @@ export const BrokerConfigStore = signalStore(
 
 /** The health page: the partitions at risk, and preferred elections for those led by another replica. */
 export const HealthStore = signalStore(
-  withState<Loaded<ClusterHealth> & { clusterId: string; electing: boolean }>({ ...initial, clusterId: '', electing: false }),
+  withState<Loaded<ClusterHealth> & { clusterId: string; electing: boolean }>({ ...initialRead, clusterId: '', electing: false }),
   withComputed(({ value }) => ({ notPreferred: computed(() => value()?.notPreferredLeader ?? []) })),
   withMethods((store, brokers = inject(BrokerService)) => {
     const read = latestRead<ClusterHealth, string>(store, (id) => brokers.health(id), 'Could not read the cluster health.');

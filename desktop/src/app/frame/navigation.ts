@@ -47,6 +47,8 @@ export function breadcrumb(url: string): Crumb[] {
     }
   } else if (s2 === 'health') {
     crumbs.push({ label: 'Health' });
+  } else if (s2 === 'reassignments') {
+    crumbs.push({ label: 'Reassignments' });
   } else if (s2 === 'consumer-groups') {
     crumbs.push({ label: 'Consumer groups', link: s3 !== undefined ? `${base}/consumer-groups` : undefined });
     if (s3 !== undefined) {
