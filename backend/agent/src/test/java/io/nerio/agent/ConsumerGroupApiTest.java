@@ -296,6 +296,10 @@ class ConsumerGroupApiTest {
     ObjectNode noTime = reset("TIMESTAMP", "a", null, true);
     ObjectNode noDryRun = reset("EARLIEST", "a", null, true);
     noDryRun.putNull("dryRun");
+    ObjectNode fractionOffset = reset("OFFSET", "a", null, true);
+    fractionOffset.put("offset", 1.5);
+    ObjectNode fractionPartition = reset("EARLIEST", "a", null, true);
+    fractionPartition.put("partition", 0.5);
     return List.of(
         Arguments.of("no strategy", noStrategy, "Choose a reset strategy"),
         Arguments.of("unknown strategy", unknown, "“NEWEST” is not a reset strategy"),
@@ -306,7 +310,10 @@ class ConsumerGroupApiTest {
         Arguments.of("offset missing", noOffset, "offset of 0 or more"),
         Arguments.of("negative offset", negativeOffset, "offset of 0 or more"),
         Arguments.of("timestamp missing", noTime, "needs a time"),
-        Arguments.of("dry run flag missing", noDryRun, "dryRun must be true or false"));
+        Arguments.of("dry run flag missing", noDryRun, "dryRun must be true or false"),
+        Arguments.of("fraction of an offset", fractionOffset, "The field “offset” must be a whole number."),
+        Arguments.of("fraction of a partition", fractionPartition, "The field “partition” must be a whole number."),
+        Arguments.of("invalid topic name", reset("EARLIEST", "..", null, true), "“..” is not a valid topic name"));
   }
 
   @ParameterizedTest(name = "{0}")
@@ -317,6 +324,20 @@ class ConsumerGroupApiTest {
     assertEquals(400, reply.status(), reply.body());
     String message = reply.json().get("message").asText();
     assertTrue(message.contains(expected), message);
+  }
+
+  @Test
+  void aRepeatedDryRunFlagIsRefusedAndCommitsNothing() throws Exception {
+    // Were the last "dryRun" to win, this would be a real reset to the earliest offset.
+    String group = unique("repeated-flag");
+    commit(group, Map.of(new TopicPartition(resetTopic, 1), 6L));
+    String body = "{\"strategy\":\"EARLIEST\",\"topics\":[\"" + resetTopic + "\"],\"partition\":null,"
+        + "\"dryRun\":true,\"dryRun\":false}";
+    Api.Reply reply = api.post(groups + "/" + enc(group) + "/offsets/reset", body);
+    assertEquals(400, reply.status(), reply.body());
+    assertEquals("The field “dryRun” appears more than once in the request body; send each field once.",
+        reply.json().get("message").asText());
+    assertEquals(Map.of(new TopicPartition(resetTopic, 1), 6L), committed(group));
   }
 
   // --- ids, missing groups, the topic's consumers ---

@@ -285,6 +285,8 @@ class MessageApiTest {
         Arguments.of(produceRequest(null, "NULL", "v", "HEX", null), "value encoding “HEX” is not known"),
         Arguments.of(produceRequest(null, "NULL", "v", "STRING", 3), "has no partition 3; its partitions are 0 to 2"),
         Arguments.of(produceRequest(null, "NULL", "v", "STRING", -1), "partition must be 0 or more"),
+        Arguments.of(produceRequest(null, "NULL", "v", "STRING", null).put("partition", 1.5),
+            "The field “partition” must be a whole number."),
         Arguments.of(withHeaders(produceRequest(null, "NULL", "v", "STRING", null), header(" ", "x", "STRING")),
             "Every header needs a name"),
         Arguments.of(withHeaders(produceRequest(null, "NULL", "v", "STRING", null), header("h", "%%", "BASE64")),

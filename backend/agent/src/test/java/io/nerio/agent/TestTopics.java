@@ -44,7 +44,9 @@ final class TestTopics implements AutoCloseable {
   @Override
   public void close() throws Exception {
     try {
-      List<String> mine = admin.listTopics().names().get().stream().filter(n -> n.startsWith(prefix)).toList();
+      // "__" + prefix: names with Kafka's internal mark, which a test made to see them protected.
+      List<String> mine = admin.listTopics().names().get().stream()
+          .filter(n -> n.startsWith(prefix) || n.startsWith("__" + prefix)).toList();
       if (!mine.isEmpty()) {
         admin.deleteTopics(mine).all().get(60, TimeUnit.SECONDS);
       }

@@ -5,6 +5,8 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.fasterxml.jackson.databind.JsonNode;
+import java.net.InetAddress;
+import java.net.ServerSocket;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
@@ -13,6 +15,8 @@ import java.util.Map;
 import java.util.Optional;
 import java.util.UUID;
 import java.util.concurrent.TimeUnit;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import org.apache.kafka.clients.admin.NewTopic;
 import org.apache.kafka.clients.admin.RecordsToDelete;
 import org.apache.kafka.clients.consumer.KafkaConsumer;
@@ -27,6 +31,7 @@ import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.MethodSource;
 
 /** The topic endpoints against the real local broker. Every topic of this class starts with its own prefix. */
 class TopicApiTest {
@@ -193,7 +198,11 @@ class TopicApiTest {
       "blank name        | '  '         | 1 | 1 | missing",
       "blank inside      | 'a b'        | 1 | 1 | not a valid topic name",
       "250 characters    | LONG         | 1 | 1 | at most 249",
-      "dot-dot           | '..'         | 1 | 1 | cannot be a topic name",
+      "dot-dot           | '..'         | 1 | 1 | “..” is not a valid topic name: use only letters, digits",
+      "control characters| CONTROL      | 1 | 1 | is not a valid topic name",
+      "line separator    | LINESEP      | 1 | 1 | is not a valid topic name",
+      "kept for Kafka    | RESERVED     | 1 | 1 | begins with “__”",
+      "4,001 partitions  | ok           | 4001 | 1 | at most 4,000 partitions",
       "no partitions     | ok           | 0 | 1 | at least 1 partition",
       "factor 0          | ok           | 1 | 0 | at least 1",
       "factor > brokers  | ok           | 1 | 2 | larger than the number of brokers (1)",
@@ -201,9 +210,14 @@ class TopicApiTest {
   })
   void refusesInvalidTopicsWithASentence(String label, String name, int partitions, int factor, String says)
       throws Exception {
+    // Kafka accepts the trimmed forms of CONTROL and LINESEP, and RESERVED too: none of them may be made.
+    String base = topics.unique("invalid");
     String real = switch (name) {
       case "LONG" -> "x".repeat(250);
-      case "ok", "BADCONFIG" -> topics.unique("invalid");
+      case "ok", "BADCONFIG" -> base;
+      case "CONTROL" -> base + "\n\r";
+      case "LINESEP" -> base + "\u2028";
+      case "RESERVED" -> "__" + base;
       default -> name;
     };
     Map<String, String> configs = name.equals("BADCONFIG") ? Map.of("no.such.setting", "1") : Map.of();
@@ -211,7 +225,10 @@ class TopicApiTest {
         "replicationFactor", factor, "configs", configs));
     assertEquals(400, reply.status(), reply.body());
     assertTrue(reply.json().get("message").asText().contains(says), reply.body());
-    if (name.equals("ok") || name.equals("BADCONFIG")) {
+    if (List.of("ok", "BADCONFIG", "CONTROL", "LINESEP").contains(name)) {
+      assertEquals(404, agent.api.get(agent.topic(base)).status(), "nothing was created for " + label);
+    }
+    if (name.equals("RESERVED")) {
       assertEquals(404, agent.api.get(agent.topic(real)).status(), "nothing was created for " + label);
     }
   }
@@ -280,6 +297,149 @@ class TopicApiTest {
       assertTrue(refused.json().get("message").asText().contains("already has 5 partitions"), refused.body());
     }
     assertEquals(404, agent.api.post(agent.topic(topic + "-missing") + "/partitions", Map.of("totalCount", 9)).status());
+
+    // Past the bound nothing is asked of Kafka, which would otherwise add up to 10,000 and then fail.
+    Api.Reply huge = agent.api.post(agent.topic(topic) + "/partitions", Map.of("totalCount", 200_000));
+    assertEquals(400, huge.status(), huge.body());
+    assertEquals("Nerio gives a topic at most 4,000 partitions, not 200,000. Enter a smaller total.",
+        huge.json().get("message").asText());
+    assertEquals(5, agent.detail(topic).get("partitions").size());
+  }
+
+  @Test
+  void kafkasInternalTopicsAreNeitherDeletedRenamedNorChanged() throws Exception {
+    // First a topic of this test's own bearing the internal mark, so that a broken guard destroys nothing shared;
+    // the group offsets topic only once every refusal held for it.
+    String guard = "__" + topics.unique("guard");
+    String source = topics.unique("guard-source");
+    topics.create(guard, 2, Map.of("retention.ms", "7200000"));
+    topics.create(source, 1, Map.of());
+    ensureGroupOffsetsTopic();
+    try {
+      for (String topic : List.of(guard, "__consumer_offsets")) {
+        JsonNode before = agent.detail(topic);
+        String renamed = topics.unique("guard-renamed");
+        int partitions = before.get("partitionCount").asInt();
+        List<Object[]> refusals = List.of(
+            new Object[] {"PUT", "/config", Map.of("set", Map.of("retention.ms", "1000"), "reset", List.of()),
+                "change its configuration"},
+            new Object[] {"POST", "/partitions", Map.of("totalCount", partitions + 1), "change its partitions"},
+            new Object[] {"POST", "/rename", Map.of("newName", renamed), "delete or rename it"},
+            new Object[] {"POST", "COPY", Map.of("source", source, "target", topic), "copy messages into it"},
+            new Object[] {"DELETE", "", null, "delete or rename it"});
+        for (Object[] refusal : refusals) {
+          String path = refusal[1].equals("COPY") ? agent.copies() : agent.topic(topic) + refusal[1];
+          Api.Reply reply = agent.api.send((String) refusal[0], path, refusal[2], Map.of());
+          assertEquals(403, reply.status(), topic + " " + refusal[0] + " " + refusal[1] + ": " + reply.body());
+          assertEquals(topic + " is one of Kafka's internal topics; Nerio does not " + refusal[3] + ".",
+              reply.json().get("message").asText());
+          assertEquals("Internal topic", reply.json().get("error").asText());
+        }
+        JsonNode after = agent.detail(topic);
+        assertEquals(partitions, after.get("partitionCount").asInt());
+        assertEquals(configs(before).get("retention.ms").get("value"), configs(after).get("retention.ms").get("value"));
+        assertEquals(404, agent.api.get(agent.topic(renamed)).status(), "the rename made nothing");
+      }
+    } finally {
+      topics.admin.deleteTopics(List.of(guard)).all().get(30, TimeUnit.SECONDS);
+    }
+  }
+
+  /** Committing an offset makes sure the group offsets topic exists, even on a fresh broker. */
+  private static void ensureGroupOffsetsTopic() throws Exception {
+    String topic = topics.unique("offsets");
+    topics.create(topic, 1, Map.of());
+    try (KafkaConsumer<byte[], byte[]> consumer = new KafkaConsumer<>(Map.of("bootstrap.servers", LocalKafka.plaintext(),
+        "group.id", topics.unique("group"), "key.deserializer", ByteArrayDeserializer.class.getName(),
+        "value.deserializer", ByteArrayDeserializer.class.getName()))) {
+      consumer.commitSync(Map.of(new TopicPartition(topic, 0), new OffsetAndMetadata(0)));
+    }
+  }
+
+  static List<Object[]> pathsWithATopic() {
+    // method, path after the cluster, body
+    return List.of(
+        new Object[] {"GET", "/topics/{t}", null},
+        new Object[] {"DELETE", "/topics/{t}", null},
+        new Object[] {"PUT", "/topics/{t}/config", Map.of("set", Map.of("retention.ms", "1000"), "reset", List.of())},
+        new Object[] {"POST", "/topics/{t}/partitions", Map.of("totalCount", 3)},
+        new Object[] {"POST", "/topics/{t}/clone", Map.of("newName", "nerio-valid-name")},
+        new Object[] {"POST", "/topics/{t}/rename", Map.of("newName", "nerio-valid-name")},
+        new Object[] {"GET", "/topics/{t}/messages?position=LATEST&limit=5", null},
+        new Object[] {"POST", "/topics/{t}/messages", Map.of("value", "v", "valueEncoding", "STRING")},
+        new Object[] {"GET", "/topics/{t}/messages/stream", null},
+        new Object[] {"GET", "/topics/{t}/consumer-groups", null},
+        new Object[] {"DELETE", "/consumer-groups/nerio-some-group/offsets?topic={t}", null},
+        new Object[] {"POST", "/consumer-groups/nerio-some-group/offsets/reset",
+            Map.of("strategy", "EARLIEST", "topics", List.of("{t}"), "dryRun", true)},
+        new Object[] {"POST", "/topic-copies", Map.of("source", "{t}", "target", "nerio-valid-name")});
+  }
+
+  @ParameterizedTest(name = "{0} {1}")
+  @MethodSource("pathsWithATopic")
+  void anInvalidTopicNameIs400WhereverItIsGiven(String method, String path, Object body) throws Exception {
+    // Each is refused before Kafka is asked: Kafka's own answers to these were 502s or sentences about configuration.
+    for (String name : List.of("..", ".", "a:b", "x".repeat(250))) {
+      String encoded = java.net.URLEncoder.encode(name, java.nio.charset.StandardCharsets.UTF_8).replace(".", "%2E");
+      String target = "/api/v1/clusters/" + agent.clusterId + path.replace("{t}", encoded);
+      Object sent = body == null ? null : Api.JSON.writeValueAsString(body).replace("{t}", name);
+      Api.Reply reply = agent.api.send(method, target, sent, Map.of());
+      assertEquals(400, reply.status(), method + " " + target + ": " + reply.body());
+      String shown = name.length() > 80 ? name.substring(0, 80) + "…" : name;
+      String message = reply.json().get("message").asText();
+      assertTrue(message.startsWith("“" + shown + "” is not a valid topic name: ") && message.endsWith("use only"
+          + " letters, digits, '.', '_' and '-', at most 249 characters, and not “.” or “..”."), reply.body());
+    }
+  }
+
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', value = {
+      "fraction of partitions | POST | /topics                | {\"name\":\"NAME\",\"partitions\":1.5,\"replicationFactor\":1} | “partitions” must be a whole number",
+      "fraction of a factor   | POST | /topics                | {\"name\":\"NAME\",\"partitions\":1,\"replicationFactor\":1.9} | “replicationFactor” must be a whole number",
+      "word for a number      | POST | /topics                | {\"name\":\"NAME\",\"partitions\":\"three\",\"replicationFactor\":1} | “partitions” must be a whole number",
+      "name given twice       | POST | /topics                | {\"name\":\"NAME\",\"name\":\"NAME-2\",\"partitions\":1,\"replicationFactor\":1} | “name” appears more than once",
+      "setting given twice    | POST | /topics                | {\"name\":\"NAME\",\"partitions\":1,\"replicationFactor\":1,\"configs\":{\"retention.ms\":\"1\",\"retention.ms\":\"2\"}} | “retention.ms” appears more than once",
+      "fraction of a total    | POST | /topics/NAME/partitions | {\"totalCount\":2.5} | “totalCount” must be a whole number",
+  })
+  void fractionsAndRepeatedFieldsAreRefusedNamingTheField(String label, String method, String path, String body,
+      String says) throws Exception {
+    String name = topics.unique("strict");
+    if (path.contains("NAME")) {
+      topics.create(name, 1, Map.of());
+    }
+    Api.Reply reply = agent.api.send(method, agent.topics() + path.substring("/topics".length()).replace("NAME", name),
+        body.replace("NAME", name), Map.of());
+    assertEquals(400, reply.status(), reply.body());
+    assertTrue(reply.json().get("message").asText().contains(says), reply.body());
+    if (path.contains("NAME")) {
+      assertEquals(1, agent.detail(name).get("partitionCount").asInt(), label + " changed nothing");
+    } else {
+      assertEquals(404, agent.api.get(agent.topic(name)).status(), label + " made nothing");
+      assertEquals(404, agent.api.get(agent.topic(name + "-2")).status(), label + " made nothing");
+    }
+  }
+
+  @Test
+  void aSilentClusterTimesOutNamingTheTimeThatRanOut() throws Exception {
+    try (ServerSocket silent = new ServerSocket(0, 50, InetAddress.getLoopbackAddress())) {
+      Api.Reply created = agent.api.post("/api/v1/clusters",
+          Api.clusterRequest("Silent", "127.0.0.1:" + silent.getLocalPort(), "PLAINTEXT"));
+      assertEquals(201, created.status(), created.body());
+      String id = created.json().get("id").asText();
+      long started = System.nanoTime();
+      Api.Reply reply = agent.api.get("/api/v1/clusters/" + id + "/topics");
+      long tookMs = TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - started);
+      assertEquals(504, reply.status(), reply.body());
+      // The list's request gives up after Kafka's 15 s request time-out, well within the 20 s limit around it:
+      // the sentence names that time, never more than was waited.
+      Matcher said = Pattern.compile("^“Silent” did not answer within (\\d+) seconds\\. ")
+          .matcher(reply.json().get("message").asText());
+      assertTrue(said.find(), reply.body());
+      int seconds = Integer.parseInt(said.group(1));
+      assertTrue(seconds >= 15 && seconds * 1000L <= tookMs, seconds + " s named after " + tookMs + " ms");
+      assertTrue(tookMs < 18_000, "took " + tookMs + " ms");
+      agent.api.delete("/api/v1/clusters/" + id);
+    }
   }
 
   @Test

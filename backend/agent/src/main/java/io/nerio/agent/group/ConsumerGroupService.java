@@ -14,6 +14,7 @@ import io.nerio.agent.http.PageRequest;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.Deadline;
 import io.nerio.agent.kafka.OffsetRequests;
+import io.nerio.agent.kafka.TopicNames;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Collection;
@@ -100,6 +101,7 @@ public final class ConsumerGroupService {
   }
 
   public TopicConsumerGroups forTopic(String clusterId, String topic) {
+    TopicNames.check(topic);
     return withAdmin(clusterId, (admin, deadline) -> consumersOf(admin, topic, topicScanLimit, deadline));
   }
 
@@ -121,6 +123,7 @@ public final class ConsumerGroupService {
     if (topic == null || topic.isBlank()) {
       throw ApiException.badRequest("Name the topic whose offsets to delete in the query parameter “topic”.");
     }
+    TopicNames.check(topic);
     withAdmin(clusterId, (admin, deadline) -> {
       Set<TopicPartition> partitions = committed(committedAsync(admin, List.of(groupId), null, deadline), groupId, deadline)
           .keySet().stream().filter(tp -> tp.topic().equals(topic)).collect(Collectors.toSet());

@@ -2,6 +2,7 @@ package io.nerio.agent.group;
 
 import io.nerio.agent.group.ResetOffsetsResult.OffsetChange;
 import io.nerio.agent.http.ApiException;
+import io.nerio.agent.kafka.TopicNames;
 import java.util.List;
 import java.util.Locale;
 import org.apache.kafka.common.TopicPartition;
@@ -38,6 +39,9 @@ final class OffsetReset {
     String topic = topics.isEmpty() ? null : topics.get(0);
     if (topic != null && topic.isBlank()) {
       throw ApiException.badRequest("The topic name of the reset is empty. Name a topic, or send no topic to reset every topic the group consumes.");
+    }
+    if (topic != null) {
+      TopicNames.check(topic);
     }
     Integer partition = request.partition();
     if (partition != null && topic == null) {

@@ -1,6 +1,7 @@
 package io.nerio.agent.http;
 
 import com.fasterxml.jackson.core.JacksonException;
+import com.fasterxml.jackson.core.JsonParseException;
 import com.fasterxml.jackson.core.exc.StreamReadException;
 import com.fasterxml.jackson.databind.JsonMappingException;
 import com.fasterxml.jackson.databind.exc.MismatchedInputException;
@@ -9,6 +10,8 @@ import java.util.Collection;
 import java.util.List;
 import java.util.Map;
 import java.util.function.Function;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import java.util.stream.Collectors;
 import org.slf4j.Logger;
 import org.slf4j.LoggerFactory;
@@ -17,13 +20,19 @@ import org.slf4j.LoggerFactory;
 public final class ErrorMapper {
   private static final Logger log = LoggerFactory.getLogger(ErrorMapper.class);
 
+  /** Jackson's wording for a field that appears twice in one object. */
+  private static final Pattern DUPLICATE = Pattern.compile("^Duplicate field '(.*)'", Pattern.DOTALL);
+
   private final List<Entry<?>> entries = new ArrayList<>();
 
   public ErrorMapper() {
     on(ApiException.class, e -> e);
+    on(JsonParseException.class, ErrorMapper::malformed);
     on(StreamReadException.class, e -> ApiException.badRequest("The request body is not valid JSON."));
     on(MismatchedInputException.class, ErrorMapper::mismatched);
-    on(JsonMappingException.class, e -> ApiException.badRequest("The request body does not have the expected form."));
+    // Reading inside a map or list, the parser's own refusal arrives wrapped.
+    on(JsonMappingException.class, e -> e.getCause() instanceof JsonParseException parse ? malformed(parse)
+        : ApiException.badRequest("The request body does not have the expected form."));
     on(JacksonException.class, e -> ApiException.badRequest("The request body is not valid JSON."));
   }
 
@@ -42,6 +51,15 @@ public final class ErrorMapper {
     }
     log.error("unexpected failure", failure);
     return new ApiException(500, "The agent hit an unexpected error. Details are in the agent log.", "Internal error");
+  }
+
+  private static ApiException malformed(JsonParseException e) {
+    Matcher duplicate = DUPLICATE.matcher(e.getOriginalMessage());
+    if (duplicate.find()) {
+      return ApiException.badRequest("The field “" + duplicate.group(1) + "” appears more than once in the request"
+          + " body; send each field once.");
+    }
+    return ApiException.badRequest("The request body is not valid JSON.");
   }
 
   private static ApiException mismatched(MismatchedInputException e) {

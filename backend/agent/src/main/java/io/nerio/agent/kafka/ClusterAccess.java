@@ -57,11 +57,21 @@ public final class ClusterAccess {
 
   private <T> T run(String clusterId, Duration limit, GatewayCall<T> call) {
     Opened opened = open(clusterId);
+    long started = System.nanoTime();
     try {
       return call.apply(opened.gateway(), limit.plus(CLIENT_SETUP));
     } catch (Exception e) {
-      throw KafkaErrors.failure(e, opened.subject(), limit);
+      throw KafkaErrors.failure(e, opened.subject(), waited(started, limit));
     }
+  }
+
+  /**
+   * The time a failed call ran out of, for its sentence: a Kafka request's own time-out is often shorter than the
+   * whole limit, and the sentence names the one that ended the wait, never more than the limit.
+   */
+  static Duration waited(long startedNanos, Duration limit) {
+    Duration waited = Duration.ofNanos(System.nanoTime() - startedNanos);
+    return waited.compareTo(limit) < 0 ? waited : limit;
   }
 
   /** How failure sentences name a cluster: by its name in quotes. */

@@ -147,8 +147,9 @@ public final class KafkaErrors {
   }
 
   private static String noAnswer(String subject, String detail, Duration timeout) {
-    return capital(subject) + " did not answer within " + timeout.toSeconds() + " seconds. Check the bootstrap"
-        + " servers and the security protocol, and that the brokers are running.";
+    long seconds = Math.max(1, timeout.toSeconds());
+    return capital(subject) + " did not answer within " + seconds + (seconds == 1 ? " second" : " seconds")
+        + ". Check the bootstrap servers and the security protocol, and that the brokers are running.";
   }
 
   /** The failure unwrapped from the future or executor that carried it. */

@@ -9,6 +9,7 @@ import io.nerio.agent.kafka.Deadline;
 import io.nerio.agent.kafka.OffsetRequests;
 import io.nerio.agent.kafka.ProblemException;
 import io.nerio.agent.kafka.TailConsumer;
+import io.nerio.agent.kafka.TopicNames;
 import io.nerio.agent.message.BrowseQuery.Position;
 import java.io.IOException;
 import java.time.Duration;
@@ -62,6 +63,7 @@ public final class MessageService {
   }
 
   public BrowseResult browse(String clusterId, String topic, BrowseQuery query) {
+    TopicNames.check(topic);
     Deadline deadline = new Deadline(BROWSE_TIME);
     List<BrowseReader.Range> ranges = access.admin(clusterId, BROWSE_TIME, admin -> ranges(admin, topic, query, deadline));
     if (ranges.isEmpty()) {
@@ -78,6 +80,7 @@ public final class MessageService {
 
   /** Follows a topic, or one partition of it, from its current end until the client leaves; see {@link LiveTail}. */
   public void tail(String clusterId, String topic, Integer partition, EventStream stream) throws IOException {
+    TopicNames.check(topic);
     List<Integer> partitions = partitions(clusterId, topic);
     if (partition != null) {
       requirePartition(topic, partition, partitions.size());
@@ -136,6 +139,7 @@ public final class MessageService {
   }
 
   public ProduceResult produce(String clusterId, String topic, ProduceRequest request) {
+    TopicNames.check(topic);
     ProducerRecord<byte[], byte[]> record = record(topic, request);
     int count = access.admin(clusterId, LOOKUP_TIME,
         admin -> describe(admin, topic, new Deadline(LOOKUP_TIME)).partitions().size());

@@ -7,6 +7,7 @@ import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.kafka.KafkaGateway;
 import io.nerio.agent.kafka.TailConsumer;
+import io.nerio.agent.kafka.TopicNames;
 import io.nerio.agent.topic.TopicRequests.StartCopy;
 import java.time.Duration;
 import java.time.Instant;
@@ -95,10 +96,16 @@ public final class TopicCopies {
       throw ApiException.badRequest("“" + source + "” cannot be copied into itself: every message would only be"
           + " duplicated. Choose another target topic.");
     }
+    if (TopicNames.isReserved(target)) {
+      throw TopicErrors.internal(target, "copy messages into it");
+    }
     prune();
     Plan plan = access.admin(clusterId, TopicService.LIMIT, admin -> {
       TopicDescription from = TopicService.describe(admin, source);
       TopicDescription to = TopicService.describe(admin, target);
+      if (to.isInternal()) {
+        throw TopicErrors.internal(target, "copy messages into it");
+      }
       Map<TopicPartition, long[]> ranges = new LinkedHashMap<>();
       for (Map.Entry<Integer, Long[]> range : TopicService.offsetRanges(admin, from).entrySet()) {
         if (range.getValue()[0] == null || range.getValue()[1] == null) {

@@ -31,6 +31,12 @@ final class TopicErrors {
         + " Reload the topic list.", "Topic not found");
   }
 
+  /** A change Nerio does not make to one of Kafka's own topics; {@code doesNot} says which ("delete or rename it"). */
+  static ApiException internal(String topic, String doesNot) {
+    return new ApiException(403, topic + " is one of Kafka's internal topics; Nerio does not " + doesNot + ".",
+        "Internal topic");
+  }
+
   static ApiException exists(String topic) {
     return new ApiException(409, "A topic named “" + topic + "” already exists. Choose another name.", "Topic exists");
   }

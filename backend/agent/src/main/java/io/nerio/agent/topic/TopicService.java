@@ -8,6 +8,7 @@ import io.nerio.agent.kafka.ConfigChange;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.kafka.KafkaGateway.AdminCall;
 import io.nerio.agent.kafka.OffsetRequests;
+import io.nerio.agent.kafka.TopicNames;
 import io.nerio.agent.topic.TopicDetail.PartitionDetail;
 import io.nerio.agent.topic.TopicDetail.TopicConfigEntry;
 import io.nerio.agent.topic.TopicRequests.ConfigUpdate;
@@ -59,6 +60,11 @@ public final class TopicService {
   /** How long a change may take to show in the brokers' metadata after the controller accepted it. */
   private static final long VISIBLE_WAIT_MS = 10_000;
   private static final String EXAMPLE_KEY = "retention.ms";
+  /**
+   * The most partitions a topic may have through Nerio, when created or grown. Far above what a topic needs, and
+   * far below the controller's 10,000 records in one operation, past which Kafka applies a change only in part.
+   */
+  public static final int MAX_PARTITIONS = 4_000;
 
   private final ClusterAccess access;
 
@@ -99,6 +105,7 @@ public final class TopicService {
   }
 
   public TopicDetail get(String clusterId, String topic) {
+    TopicNames.check(topic);
     return admin(clusterId, topic, admin -> {
       ConfigResource resource = new ConfigResource(ConfigResource.Type.TOPIC, topic);
       KafkaFuture<Config> configFuture = admin.describeConfigs(List.of(resource),
@@ -131,10 +138,11 @@ public final class TopicService {
   }
 
   public TopicSummary create(String clusterId, CreateTopic request) {
-    String name = TopicNames.require(request.name(), "topic name");
+    String name = newName(request.name(), "topic name");
     if (request.partitions() == null || request.partitions() < 1) {
       throw ApiException.badRequest("A topic needs at least 1 partition; enter a partition count of 1 or more.");
     }
+    requireWithinBound(request.partitions());
     if (request.replicationFactor() == null || request.replicationFactor() < 1) {
       throw ApiException.badRequest("The replication factor must be at least 1.");
     }
@@ -158,12 +166,14 @@ public final class TopicService {
    * override that was ticked for reset, and a SET replaces the override anyway.
    */
   public ConfigUpdateResult updateConfig(String clusterId, String topic, ConfigUpdate request) {
+    refuseReserved(topic, "change its configuration");
     ConfigChange change = ConfigChange.of(request.set(), request.reset(), EXAMPLE_KEY);
     Map<String, String> set = change.set();
     Set<String> reset = change.reset();
     List<AlterConfigOp> ops = change.ops();
     ConfigResource resource = new ConfigResource(ConfigResource.Type.TOPIC, topic);
     return admin(clusterId, topic, admin -> {
+      refuseInternal(describe(admin, topic), "change its configuration");
       admin.incrementalAlterConfigs(Map.of(resource, ops), new AlterConfigsOptions().timeoutMs(CALL_MS)).all().get();
       awaitShown(topic, () -> {
         Config now;
@@ -184,18 +194,28 @@ public final class TopicService {
   }
 
   public TopicSummary addPartitions(String clusterId, String topic, Integer totalCount) {
+    refuseReserved(topic, "change its partitions");
     if (totalCount == null) {
       throw ApiException.badRequest("The new total partition count is missing; enter a number.");
     }
+    requireWithinBound(totalCount);
     return admin(clusterId, topic, admin -> {
       TopicDescription description = describe(admin, topic);
+      refuseInternal(description, "change its partitions");
       int current = description.partitions().size();
       if (totalCount <= current) {
         throw ApiException.badRequest("“" + topic + "” already has " + current + " partitions; the new total must be"
             + " larger than " + current + ", since partitions can only be added.");
       }
-      admin.createPartitions(Map.of(topic, NewPartitions.increaseTo(totalCount)),
-          new CreatePartitionsOptions().timeoutMs(CALL_MS)).all().get();
+      try {
+        admin.createPartitions(Map.of(topic, NewPartitions.increaseTo(totalCount)),
+            new CreatePartitionsOptions().timeoutMs(CALL_MS)).all().get();
+      } catch (Exception e) {
+        Exception failed = partitionsFailed(admin, topic, current, totalCount, e);
+        if (failed != null) {
+          throw failed;
+        }
+      }
       awaitShown(topic, () -> describe(admin, topic).partitions().size() >= totalCount);
       log.info("topic {}: {} → {} partitions", topic, current, totalCount);
       return new TopicSummary(topic, description.isInternal(), totalCount, replicationFactor(description));
@@ -203,7 +223,9 @@ public final class TopicService {
   }
 
   public void delete(String clusterId, String topic) {
+    refuseReserved(topic, "delete or rename it");
     admin(clusterId, topic, admin -> {
+      refuseInternal(describe(admin, topic), "delete or rename it");
       admin.deleteTopics(List.of(topic), new DeleteTopicsOptions().timeoutMs(CALL_MS)).all().get();
       log.info("deleted topic {}", topic);
       return null;
@@ -212,7 +234,8 @@ public final class TopicService {
 
   /** A new topic with the source's partition count, replication factor and overrides; no messages. */
   public TopicSummary cloneTopic(String clusterId, String source, String newName) {
-    String target = TopicNames.require(newName, "new topic name");
+    TopicNames.check(source);
+    String target = newName(newName, "new topic name");
     return admin(clusterId, source, admin -> {
       TopicSummary created = createLike(admin, source, target);
       log.info("cloned topic {} as {}", source, target);
@@ -225,11 +248,13 @@ public final class TopicService {
    * A refusal or failure before the deletion leaves the old topic as it was, and the answer says so.
    */
   public TopicSummary rename(String clusterId, String source, String newName) {
-    String target = TopicNames.require(newName, "new topic name");
+    refuseReserved(source, "delete or rename it");
+    String target = newName(newName, "new topic name");
     if (target.equals(source)) {
       throw ApiException.badRequest("The new name is the topic's current name; enter another name.");
     }
     return admin(clusterId, source, admin -> {
+      refuseInternal(describe(admin, source), "delete or rename it");
       TopicSummary created;
       try {
         created = createLike(admin, source, target);
@@ -251,6 +276,63 @@ public final class TopicService {
       log.info("renamed topic {} to {}", source, target);
       return created;
     });
+  }
+
+  /** A name for a topic Nerio is to make: valid as given, and not one kept for Kafka's own topics. */
+  private static String newName(String name, String what) {
+    String checked = TopicNames.require(name, what);
+    if (TopicNames.isReserved(checked)) {
+      throw ApiException.badRequest("“" + checked + "” begins with “__”, which Kafka keeps for its internal topics;"
+          + " Nerio would then protect the new topic as one of them. Choose a name without “__” at the start.");
+    }
+    return checked;
+  }
+
+  private static void requireWithinBound(int partitions) {
+    if (partitions > MAX_PARTITIONS) {
+      throw ApiException.badRequest("Nerio gives a topic at most " + String.format(Locale.ROOT, "%,d", MAX_PARTITIONS)
+          + " partitions, not " + String.format(Locale.ROOT, "%,d", partitions) + ". Enter a smaller total.");
+    }
+  }
+
+  /** A valid path name that is kept for Kafka's own topics is refused before anything is sent. */
+  private static void refuseReserved(String topic, String doesNot) {
+    if (TopicNames.isReserved(TopicNames.check(topic))) {
+      throw TopicErrors.internal(topic, doesNot);
+    }
+  }
+
+  /** The cluster's own word on which topics are internal, for names without the “__” mark. */
+  private static void refuseInternal(TopicDescription description, String doesNot) {
+    if (description.isInternal()) {
+      throw TopicErrors.internal(description.name(), doesNot);
+    }
+  }
+
+  /**
+   * A failed or timed-out increase may still have added the partitions, or some of them (the controller applies
+   * a large one in parts). The cluster's description says which: all of them is a success, some of them is said
+   * as such with the count the topic has now, none of them is the failure as it came.
+   */
+  private static Exception partitionsFailed(Admin admin, String topic, int before, int asked, Exception failure) {
+    int now;
+    try {
+      now = describe(admin, topic).partitions().size();
+    } catch (Exception e) {
+      log.warn("topic {}: adding partitions failed, and the count after it is not known", topic, e);
+      return TopicErrors.translate(failure, topic);
+    }
+    if (now >= asked) {
+      log.info("topic {}: adding partitions reported {}, but the topic has the {} asked for", topic, failure.toString(), now);
+      return null;
+    }
+    if (now == before) {
+      return TopicErrors.translate(failure, topic);
+    }
+    log.warn("topic {}: adding partitions ({} → {}) stopped at {}", topic, before, asked, now, failure);
+    return new ApiException(502, "Kafka added only some of the partitions: “" + topic + "” has " + now + " partitions"
+        + " now, not the " + asked + " asked for (" + TopicErrors.detail(KafkaErrors.unwrap(failure)) + ").",
+        "Partitions partly added");
   }
 
   private TopicSummary createLike(Admin admin, String source, String target) throws Exception {
