@@ -70,6 +70,7 @@ class BrokerClusterTest {
   }
 
   /** A topic with its replicas placed by hand: one list of broker ids per partition. */
+  @SafeVarargs
   private static String topic(String what, Map<String, String> configs, List<Integer>... replicas) throws Exception {
     String name = "nerio-brokers-" + what + "-" + UUID.randomUUID().toString().substring(0, 8);
     Map<Integer, List<Integer>> assignment = new HashMap<>();

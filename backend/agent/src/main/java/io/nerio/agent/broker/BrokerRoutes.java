@@ -6,14 +6,14 @@ import io.nerio.agent.broker.PartitionMoves.PlanRequest;
 import io.nerio.agent.broker.PartitionMoves.StartRequest;
 import io.nerio.agent.http.Router;
 import io.nerio.agent.topic.RecordDeletion;
-import java.util.Map;
+import java.util.LinkedHashMap;
 
 /** The broker, health, election, reassignment and record-deletion endpoints: read the input, call, answer. */
 public final class BrokerRoutes {
   private BrokerRoutes() {}
 
   /** A JSON object of partition numbers to offsets. */
-  private static final class PartitionOffsets extends java.util.LinkedHashMap<String, Long> {}
+  private static final class PartitionOffsets extends LinkedHashMap<String, Long> {}
 
   public static void register(Router router, BrokerService brokers, HealthService health,
       ReassignmentService reassignments, RecordDeletion records) {
@@ -32,6 +32,6 @@ public final class BrokerRoutes {
         .delete(moves, ex -> ex.ok(reassignments.cancel(ex.path("id"), ex.body(CancelRequest.class))))
         .post(moves + "/plan", ex -> ex.ok(reassignments.plan(ex.path("id"), ex.body(PlanRequest.class))))
         .post(cluster + "/topics/{topic}/delete-records", ex -> ex.ok(records.deleteBefore(ex.path("id"),
-            ex.path("topic"), (Map<String, Long>) ex.body(PartitionOffsets.class))));
+            ex.path("topic"), ex.body(PartitionOffsets.class))));
   }
 }

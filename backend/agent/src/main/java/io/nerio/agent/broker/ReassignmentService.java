@@ -56,7 +56,7 @@ import org.slf4j.LoggerFactory;
  * throttled start sets Kafka's replication throttles; a watch clears them once none of the throttled moves is
  * in progress any more, whether they completed or were cancelled.
  */
-public final class ReassignmentService implements AutoCloseable {
+public final class ReassignmentService {
   private static final Logger log = LoggerFactory.getLogger(ReassignmentService.class);
   static final Duration LIMIT = Duration.ofSeconds(30);
   private static final Duration WATCH_EVERY = Duration.ofSeconds(2);
@@ -347,10 +347,5 @@ public final class ReassignmentService implements AutoCloseable {
         log.warn("clearing the replication throttles failed", e);
       }
     }
-  }
-
-  @Override
-  public void close() {
-    watch.shutdownNow();
   }
 }

@@ -15,6 +15,7 @@ import org.junit.jupiter.api.Test;
 
 class ReassignmentPlannerTest {
 
+  @SafeVarargs
   private static Map<TopicPartition, List<Integer>> assignment(List<Integer>... partitions) {
     Map<TopicPartition, List<Integer>> map = new LinkedHashMap<>();
     for (int p = 0; p < partitions.length; p++) {
