@@ -1,13 +1,10 @@
-import { Dialog } from '@angular/cdk/dialog';
-import { provideHttpClient } from '@angular/common/http';
-import { HttpTestingController, provideHttpClientTesting } from '@angular/common/http/testing';
+import { HttpTestingController } from '@angular/common/http/testing';
 import { TestBed } from '@angular/core/testing';
-import { provideRouter } from '@angular/router';
-import { of } from 'rxjs';
+import { CLUSTER_API, setUpPage } from '../testing/page-setup';
 import { ReassignmentsComponent } from './reassignments.component';
 import { MOVES_POLL_MS } from './reassignments.store';
 
-const API = 'http://127.0.0.1:8090/api/v1/clusters/c1';
+const API = CLUSTER_API;
 
 describe('ReassignmentsComponent', () => {
   let http: HttpTestingController;
@@ -15,15 +12,7 @@ describe('ReassignmentsComponent', () => {
 
   beforeEach(() => {
     confirmed = true;
-    TestBed.configureTestingModule({
-      providers: [
-        provideHttpClient(),
-        provideHttpClientTesting(),
-        provideRouter([]),
-        { provide: Dialog, useValue: { open: () => ({ closed: of(confirmed), close: () => {} }) } },
-      ],
-    });
-    http = TestBed.inject(HttpTestingController);
+    http = setUpPage(() => confirmed);
   });
 
   afterEach(() => http.verify());
