@@ -2,7 +2,7 @@ import { computed, inject } from '@angular/core';
 import { WritableStateSource, patchState, signalStore, withComputed, withMethods, withState } from '@ngrx/signals';
 import { rxMethod } from '@ngrx/signals/rxjs-interop';
 import { EMPTY, Observable, catchError, firstValueFrom, pipe, switchMap, tap } from 'rxjs';
-import { errorMessage } from '../app/agent/error-body';
+import { errorMessage } from '../shared/api/error-body';
 import { brokerRows } from './broker-bars';
 import { BrokerConfig, BrokerList, ClusterHealth, ElectResult } from './broker.model';
 import { BrokerService } from './broker.service';

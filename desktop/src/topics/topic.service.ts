@@ -1,7 +1,7 @@
 import { HttpClient } from '@angular/common/http';
 import { Injectable, inject } from '@angular/core';
 import { Observable } from 'rxjs';
-import { BackendService } from '../app/agent/backend.service';
+import { BackendService } from '../shared/api/backend.service';
 import { apiParams, apiUrl } from '../shared/api/api-url';
 import { Page } from '../shared/api/page';
 import { ConfigUpdateRequest, CreateTopicRequest, TopicCopy, TopicDetail, TopicSummary } from './topic.model';
@@ -65,6 +65,10 @@ export class TopicService {
 
   cancelCopy(clusterId: string, id: string): Observable<TopicCopy> {
     return this.http.delete<TopicCopy>(this.copiesUrl(clusterId, id));
+  }
+
+  resumeCopy(clusterId: string, id: string): Observable<TopicCopy> {
+    return this.http.post<TopicCopy>(this.copiesUrl(clusterId, id, 'resume'), {});
   }
 
   private topicUrl(clusterId: string, topicName: string, ...below: string[]): string {

@@ -1,7 +1,7 @@
 import { TestBed } from '@angular/core/testing';
 import { ToastService } from '../../shared/toast/toast.service';
 import { AgentService } from './agent.service';
-import { BackendService } from './backend.service';
+import { BackendService } from '../../shared/api/backend.service';
 import { AgentStatus, SHELL_MARKER } from './shell.service';
 
 type FetchFn = (url: string) => Promise<Response>;

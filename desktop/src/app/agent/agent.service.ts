@@ -1,6 +1,6 @@
 import { DestroyRef, Injectable, computed, inject, signal } from '@angular/core';
 import { ToastService } from '../../shared/toast/toast.service';
-import { BackendService, normaliseOrigin } from './backend.service';
+import { BackendService, normaliseOrigin } from '../../shared/api/backend.service';
 import { ShellService } from './shell.service';
 
 export type ConnectionState = 'starting' | 'ready' | 'reconnecting' | 'unavailable';

@@ -3,7 +3,7 @@ import { inject } from '@angular/core';
 import { catchError, throwError } from 'rxjs';
 import { ToastService } from '../../shared/toast/toast.service';
 import { AgentService } from './agent.service';
-import { errorBody } from './error-body';
+import { errorBody } from '../../shared/api/error-body';
 
 /** Reports failures: no response starts the connection-loss check, an error status raises a toast. */
 export const errorInterceptor: HttpInterceptorFn = (req, next) => {

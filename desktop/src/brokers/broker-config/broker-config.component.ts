@@ -2,7 +2,7 @@ import { Dialog } from '@angular/cdk/dialog';
 import { ChangeDetectionStrategy, Component, computed, effect, inject, input, untracked } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
 import { FormControl, ReactiveFormsModule } from '@angular/forms';
-import { ConfigTableComponent, ConfigTableRow } from '../../shared/config-table/config-table.component';
+import { ConfigEntry, ConfigTableComponent } from '../../shared/config-table/config-table.component';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { openTopicConfig } from '../../topics/topic-config-dialog/topic-config-dialog.component';
@@ -37,11 +37,11 @@ export class BrokerConfigComponent {
   );
   protected readonly filter = new FormControl('', { nonNullable: true });
   private readonly filterText = toSignal(this.filter.valueChanges, { initialValue: '' });
-  protected readonly entries = computed((): ConfigTableRow[] =>
+  protected readonly entries = computed((): ConfigEntry[] =>
     orderedConfig(this.store.value()?.entries ?? [], this.filterText()).map((entry) => ({
       ...entry,
-      badge: SOURCE_LABELS[entry.source] ?? entry.source.toLowerCase().replaceAll('_', ' '),
-      accent: isOverride(entry),
+      isDefault: !isOverride(entry),
+      source: SOURCE_LABELS[entry.source] ?? entry.source.toLowerCase().replaceAll('_', ' '),
     })),
   );
 

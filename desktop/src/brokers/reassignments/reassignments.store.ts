@@ -1,7 +1,7 @@
 import { inject } from '@angular/core';
 import { patchState, signalStore, withHooks, withMethods, withState } from '@ngrx/signals';
 import { firstValueFrom, map } from 'rxjs';
-import { errorMessage } from '../../app/agent/error-body';
+import { errorMessage } from '../../shared/api/error-body';
 import { BrokerService } from '../broker.service';
 import { CancelResult, MoveTarget, PartitionRef, ReassignmentInProgress } from '../broker.model';
 import { Loaded, initialRead, latestRead } from '../brokers.store';

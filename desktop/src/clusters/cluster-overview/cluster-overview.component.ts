@@ -3,9 +3,9 @@ import { ChangeDetectionStrategy, Component, computed, effect, inject, input, si
 import { toSignal } from '@angular/core/rxjs-interop';
 import { FormControl, ReactiveFormsModule } from '@angular/forms';
 import { RouterLink } from '@angular/router';
-import { ConfigTableComponent, ConfigTableRow } from '../../shared/config-table/config-table.component';
 import { CopyButtonComponent } from '../../shared/copy/copy-button.component';
 import { DateTimePipe, NumberPipe } from '../../shared/format/format.pipes';
+import { ConfigTableComponent } from '../../shared/config-table/config-table.component';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { BreakableTextComponent } from '../../shared/text/breakable-text.component';
@@ -54,13 +54,7 @@ export class ClusterOverviewComponent {
   protected readonly configFilter = new FormControl('', { nonNullable: true });
 
   private readonly filterText = toSignal(this.configFilter.valueChanges, { initialValue: '' });
-  protected readonly configRows = computed((): ConfigTableRow[] =>
-    filterConfigs(this.store.overview()?.configs ?? [], this.filterText()).map((entry) => ({
-      ...entry,
-      badge: entry.isDefault ? 'default' : 'overridden',
-      accent: !entry.isDefault,
-    })),
-  );
+  protected readonly filteredConfigs = computed(() => filterConfigs(this.store.overview()?.configs ?? [], this.filterText()));
 
   constructor() {
     effect(() => {

@@ -2,7 +2,7 @@ import { computed, inject } from '@angular/core';
 import { patchState, signalStore, withComputed, withMethods, withState } from '@ngrx/signals';
 import { rxMethod } from '@ngrx/signals/rxjs-interop';
 import { EMPTY, catchError, firstValueFrom, pipe, switchMap, tap } from 'rxjs';
-import { errorMessage } from '../../app/agent/error-body';
+import { errorMessage } from '../../shared/api/error-body';
 import { Cluster, ClusterOverview, ConnectionTestResult } from '../cluster.model';
 import { ClusterService } from '../cluster.service';
 import { ClusterHealth } from '../../brokers/broker.model';

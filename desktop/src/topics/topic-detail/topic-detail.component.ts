@@ -3,13 +3,17 @@ import { ChangeDetectionStrategy, Component, effect, inject, input, untracked } 
 import { Router, RouterLink } from '@angular/router';
 import { stateBadge, stateLabel } from '../../consumer-groups/group-state';
 import { NumberPipe } from '../../shared/format/format.pipes';
+import { ConfigTableComponent } from '../../shared/config-table/config-table.component';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { openAddPartitions } from '../add-partitions-dialog/add-partitions-dialog.component';
 import { openDeleteRecords } from '../delete-records-dialog/delete-records-dialog.component';
 import { openCloneTopic } from '../clone-topic-dialog/clone-topic-dialog.component';
+import { CopyBannerComponent } from '../copy-banner/copy-banner.component';
+import { CopyBannerStore } from '../copy-banner/copy-banner.store';
 import { openTopicConfig } from '../topic-config-dialog/topic-config-dialog.component';
+import { INTERNAL_TOPIC_REASONS, isInternalTopic } from '../internal-topic';
 import { PartitionDetail } from '../topic.model';
 import { TopicPrompts } from '../topic-prompts';
 import { inSync, laneWidth } from './partition-lanes';
@@ -20,8 +24,17 @@ import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 @Component({
   selector: 'app-topic-detail',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [RouterLink, IconComponent, SpinnerComponent, NumberPipe, TooltipDirective, SegmentTabsComponent],
-  providers: [TopicDetailStore],
+  imports: [
+    RouterLink,
+    IconComponent,
+    SpinnerComponent,
+    NumberPipe,
+    TooltipDirective,
+    SegmentTabsComponent,
+    CopyBannerComponent,
+    ConfigTableComponent,
+  ],
+  providers: [TopicDetailStore, CopyBannerStore],
   templateUrl: './topic-detail.component.html',
   styleUrl: './topic-detail.component.css',
 })
@@ -31,6 +44,7 @@ export class TopicDetailComponent {
   private readonly toasts = inject(ToastService);
   private readonly router = inject(Router);
   protected readonly store = inject(TopicDetailStore);
+  private readonly copies = inject(CopyBannerStore);
 
   readonly clusterId = input.required<string>();
   readonly topicName = input.required<string>();
@@ -41,6 +55,8 @@ export class TopicDetailComponent {
     { id: 'consumers', label: 'Consumers' },
   ];
   protected readonly inSync = inSync;
+  protected readonly isInternal = isInternalTopic;
+  protected readonly reasons = INTERNAL_TOPIC_REASONS;
   protected readonly stateBadge = stateBadge;
   protected readonly stateLabel = stateLabel;
 
@@ -48,8 +64,17 @@ export class TopicDetailComponent {
     effect(() => {
       const clusterId = this.clusterId();
       const topicName = this.topicName();
-      untracked(() => this.store.open(clusterId, topicName));
+      untracked(() => {
+        this.store.open(clusterId, topicName);
+        // When a copy followed here ends, its messages count in the header and the lanes.
+        void this.copies.watch(clusterId, topicName, () => void this.store.refreshQuietly());
+      });
     });
+  }
+
+  /** Whether the topic shown is one of Kafka's own, which Nerio does not delete, rename or change. */
+  private locked(): boolean {
+    return isInternalTopic({ name: this.topicName(), internal: this.store.detail()?.internal ?? false });
   }
 
   protected laneWidth(partition: PartitionDetail): number {
@@ -62,7 +87,7 @@ export class TopicDetailComponent {
 
   protected editConfig(): void {
     const detail = this.store.detail();
-    if (!detail) {
+    if (!detail || this.locked()) {
       return;
     }
     openTopicConfig(this.dialog, { clusterId: this.clusterId(), topicName: detail.name, configs: detail.configs }).subscribe(
@@ -85,7 +110,7 @@ export class TopicDetailComponent {
 
   protected addPartitions(): void {
     const detail = this.store.detail();
-    if (!detail) {
+    if (!detail || this.locked()) {
       return;
     }
     openAddPartitions(this.dialog, { clusterId: this.clusterId(), topicName: detail.name, current: detail.partitionCount }).subscribe(
@@ -111,6 +136,9 @@ export class TopicDetailComponent {
   protected async rename(): Promise<void> {
     const clusterId = this.clusterId();
     const name = this.topicName();
+    if (this.locked()) {
+      return;
+    }
     const newName = await this.prompts.renameTo(name);
     const renamed = newName === null ? null : await this.store.rename(newName);
     if (renamed !== null) {
@@ -122,6 +150,9 @@ export class TopicDetailComponent {
   protected async confirmDelete(): Promise<void> {
     const clusterId = this.clusterId();
     const name = this.topicName();
+    if (this.locked()) {
+      return;
+    }
     if ((await this.prompts.confirmDelete(name)) && (await this.store.delete())) {
       this.toasts.success('Topic deleted', name);
       void this.router.navigate(['/clusters', clusterId, 'topics']);

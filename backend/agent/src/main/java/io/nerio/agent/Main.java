@@ -80,7 +80,7 @@ public final class Main {
     ConsumerGroupRoutes.register(router, new ConsumerGroupService(access));
     MessageRoutes.register(router, new MessageService(access));
     TopicRoutes.register(router, new TopicService(access),
-        new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv())));
+        new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv()), dir.path(), json));
     BrokerRoutes.register(router, new BrokerService(access), new HealthService(access), new ReassignmentService(access),
         new RecordDeletion(access));
 
