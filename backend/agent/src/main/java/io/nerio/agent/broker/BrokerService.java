@@ -180,31 +180,46 @@ public final class BrokerService {
         }
         throw e;
       }
-      awaitShown(admin, resource, set, reset);
+      awaitShown(admin, resource, nodes, set, reset);
       log.info("changed {}: set {}, reset {}", subject, set.keySet(), reset);
       return new BrokerConfig.Applied(List.copyOf(set.keySet()), List.copyOf(reset));
     });
   }
 
   /**
-   * The controller has accepted a change before the broker applies it; a reload right after the answer would
-   * still see the old values. Waits, within a bound, until the broker's description shows the change.
+   * The controller has accepted a change before the brokers apply it; a reload right after the answer would
+   * still see the old values. Waits, within a bound, until the broker shows the change, or for the cluster-wide
+   * default every running broker, each asked about itself: the default's own description comes from any one.
    */
-  private static void awaitShown(Admin admin, ConfigResource resource, Map<String, String> set, Set<String> reset)
-      throws Exception {
+  private static void awaitShown(Admin admin, ConfigResource resource, List<Node> nodes, Map<String, String> set,
+      Set<String> reset) throws Exception {
+    ConfigEntry.ConfigSource level = resource.name().isEmpty() ? ConfigEntry.ConfigSource.DYNAMIC_DEFAULT_BROKER_CONFIG
+        : ConfigEntry.ConfigSource.DYNAMIC_BROKER_CONFIG;
+    List<ConfigResource> asked = resource.name().isEmpty()
+        ? nodes.stream().map(n -> new ConfigResource(ConfigResource.Type.BROKER, Integer.toString(n.id()))).toList()
+        : List.of(resource);
     long end = System.nanoTime() + VISIBLE_WAIT_MS * 1_000_000;
     while (true) {
-      Config now = admin.describeConfigs(List.of(resource), new DescribeConfigsOptions().timeoutMs(LOG_DIRS_MS))
-          .all().get().get(resource);
-      boolean shown = set.entrySet().stream().allMatch(e -> {
-        ConfigEntry entry = now.get(e.getKey());
-        return entry != null && (entry.isSensitive() || e.getValue().equals(entry.value()));
-      }) && reset.stream().allMatch(k -> now.get(k) == null || !isOverride(now.get(k), resource));
+      Map<ConfigResource, Config> now = admin.describeConfigs(asked,
+          new DescribeConfigsOptions().includeSynonyms(true).timeoutMs(LOG_DIRS_MS)).all().get();
+      boolean shown = now.values().stream().allMatch(config ->
+          set.entrySet().stream().allMatch(e -> atLevel(config.get(e.getKey()), level, e.getValue()))
+              && reset.stream().noneMatch(k -> atLevel(config.get(k), level, null)));
       if (shown || System.nanoTime() > end) {
         return;
       }
       Thread.sleep(50);
     }
+  }
+
+  /** Whether the entry has a value at the level (any value when {@code value} is null; a secret always matches). */
+  private static boolean atLevel(ConfigEntry entry, ConfigEntry.ConfigSource level, String value) {
+    if (entry == null) {
+      return false;
+    }
+    boolean matches = entry.source() == level && (value == null || entry.isSensitive() || value.equals(entry.value()));
+    return matches || entry.synonyms().stream().anyMatch(s -> s.source() == level
+        && (value == null || entry.isSensitive() || value.equals(s.value())));
   }
 
   /**
@@ -214,11 +229,6 @@ public final class BrokerService {
   private static boolean fixedAtStart(ConfigEntry entry) {
     return entry.isReadOnly() && (entry.source() == ConfigEntry.ConfigSource.STATIC_BROKER_CONFIG
         || entry.source() == ConfigEntry.ConfigSource.DEFAULT_CONFIG);
-  }
-
-  private static boolean isOverride(ConfigEntry entry, ConfigResource resource) {
-    return entry.source() == (resource.name().isEmpty() ? ConfigEntry.ConfigSource.DYNAMIC_DEFAULT_BROKER_CONFIG
-        : ConfigEntry.ConfigSource.DYNAMIC_BROKER_CONFIG);
   }
 
   private static Config describe(Admin admin, Deadline deadline, ConfigResource resource) throws Exception {
