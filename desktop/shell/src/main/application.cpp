@@ -7,6 +7,7 @@
 #include "agent/log_file.hpp"
 #include "agent/supervisor.hpp"
 #include "main/app_config.hpp"
+#include "main/launch_log.hpp"
 #include "main/shell_commands.hpp"
 
 namespace nerio::shell {
@@ -42,7 +43,14 @@ void setup_agent(WindowShell& shell, const std::filesystem::path& source_dir) {
   auto java_path = agent::resolve_java_path(resources);
   auto jar_path = agent::resolve_jar_path(resources, source_dir);
   auto log_path = agent::setup_log(shell.log_directory());
-  auto supervisor = agent::AgentSupervisor::create(std::move(java_path), std::move(jar_path), std::move(log_path));
+  agent::SupervisorOptions options;
+  options.sink = [](agent::Stream stream, std::string_view line) {
+    agent::write_line(stream, line);
+    if (line.starts_with("[agent] started ")) note_launch_step("agent process started");
+    if (line.starts_with("[agent] ready on ")) note_launch_step("agent ready (supervisor)");
+  };
+  auto supervisor = agent::AgentSupervisor::create(std::move(java_path), std::move(jar_path), std::move(log_path),
+                                                   std::move(options));
   supervisor->spawn_supervisor(0);
   // A second registration is refused: the new handle is destroyed, which stops what it launched.
   shell.state().manage(agent::SupervisorHandle(std::move(supervisor)));
