@@ -29,7 +29,8 @@
 #   scripts/kafka.sh stop-cluster     stop all three nodes and remove their data
 #   scripts/kafka.sh stop-node N      stop node N (1..3), keeping its data
 #   scripts/kafka.sh start-node N     start node N again and wait until it is up
-# build/kafka-cluster/env.sh exports NERIO_KAFKA_CLUSTER_BOOTSTRAP (all three brokers) and NERIO_KAFKA_SCRIPT.
+# build/kafka-cluster/env.sh exports NERIO_KAFKA_CLUSTER_BOOTSTRAP (all three brokers), NERIO_KAFKA_SCRIPT and the
+# port base, so that stop-node and start-node called with it reach the same nodes.
 # Ports: NERIO_KAFKA_CLUSTER_PORT_BASE (default 21290) + 2N-1 for node N's broker, + 2N for its controller.
 #
 # Opt-in, for the ACL, quota and SCRAM-user tests: a single node that runs KRaft's StandardAuthorizer, in
@@ -489,6 +490,7 @@ start_cluster() {
 # Written by scripts/kafka.sh start-cluster; source it.
 export NERIO_KAFKA_CLUSTER_BOOTSTRAP='$host:$(node_port 1),$host:$(node_port 2),$host:$(node_port 3)'
 export NERIO_KAFKA_SCRIPT='$root/scripts/kafka.sh'
+export NERIO_KAFKA_CLUSTER_PORT_BASE='$cbase'
 EOF
   mv "$cdir/env.sh.tmp" "$cdir/env.sh"
   log "cluster ready; source $cdir/env.sh"

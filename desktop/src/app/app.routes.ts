@@ -52,6 +52,22 @@ export const routes: Routes = [
         loadComponent: () => import('../security/users/scram-users.component').then((m) => m.ScramUsersComponent),
       },
       {
+        path: 'clusters/:clusterId/brokers',
+        loadComponent: () => import('../brokers/broker-list/broker-list.component').then((m) => m.BrokerListComponent),
+      },
+      {
+        path: 'clusters/:clusterId/brokers/:brokerId',
+        loadComponent: () => import('../brokers/broker-config/broker-config.component').then((m) => m.BrokerConfigComponent),
+      },
+      {
+        path: 'clusters/:clusterId/reassignments',
+        loadComponent: () => import('../brokers/reassignments/reassignments.component').then((m) => m.ReassignmentsComponent),
+      },
+      {
+        path: 'clusters/:clusterId/health',
+        loadComponent: () => import('../brokers/health/health.component').then((m) => m.HealthComponent),
+      },
+      {
         path: 'clusters/:clusterId/topics/:topicName/messages',
         loadComponent: () =>
           import('../messages/message-browser/message-browser.component').then((m) => m.MessageBrowserComponent),

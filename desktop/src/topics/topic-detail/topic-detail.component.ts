@@ -8,6 +8,7 @@ import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { openAddPartitions } from '../add-partitions-dialog/add-partitions-dialog.component';
+import { openDeleteRecords } from '../delete-records-dialog/delete-records-dialog.component';
 import { openCloneTopic } from '../clone-topic-dialog/clone-topic-dialog.component';
 import { CopyBannerComponent } from '../copy-banner/copy-banner.component';
 import { CopyBannerStore } from '../copy-banner/copy-banner.store';
@@ -100,6 +101,14 @@ export class TopicDetailComponent {
         }
       },
     );
+  }
+
+  protected deleteBefore(partition: PartitionDetail): void {
+    openDeleteRecords(this.dialog, { clusterId: this.clusterId(), topicName: this.topicName(), partition }).subscribe((done) => {
+      if (done) {
+        void this.store.refreshQuietly();
+      }
+    });
   }
 
   protected addPartitions(): void {
