@@ -92,8 +92,14 @@ test('creates, edits, widens, clones with messages, renames and deletes a topic'
     // Add partitions: 3 → 5.
     await page.getByRole('button', { name: 'Add partitions' }).click();
     const widen = page.locator('app-add-partitions-dialog');
-    await expect(widen.getByLabel('New total partition count')).toHaveValue('4');
-    await widen.getByLabel('New total partition count').fill('5');
+    const total = widen.getByRole('spinbutton', { name: 'New total partition count', exact: true });
+    await expect(total).toHaveValue('4');
+    // An error describes the field; the field's name stays its caption.
+    await total.fill('3');
+    await widen.getByRole('button', { name: 'Add partitions' }).click();
+    await expect(total).toHaveAccessibleName('New total partition count');
+    await expect(total).toHaveAccessibleDescription('Must be greater than the current count (3).');
+    await total.fill('5');
     await widen.getByRole('button', { name: 'Add partitions' }).click();
     await expect(widen).toHaveCount(0);
     await expect(toasts(page)).toContainText(`${source} → 5 partitions`);
@@ -140,7 +146,7 @@ test('creates, edits, widens, clones with messages, renames and deletes a topic'
     await expect(facts(page).first()).toHaveText('5 partitions');
 
     // Delete it from its page, and the source from the list.
-    await page.getByRole('button', { name: 'Delete' }).click();
+    await page.getByRole('button', { name: 'Delete', exact: true }).click();
     const confirm = page.locator('app-confirm-dialog');
     await expect(confirm).toContainText(`Delete “${renamed}”?`);
     await confirm.getByRole('button', { name: 'Delete topic' }).click();

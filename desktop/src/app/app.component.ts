@@ -3,7 +3,7 @@ import { RouterOutlet } from '@angular/router';
 import { ThemeService } from '../shared/theme/theme.service';
 import { ToastContainerComponent } from '../shared/toast/toast-container.component';
 import { AgentService } from './agent/agent.service';
-import { BackendService } from './agent/backend.service';
+import { BackendService } from '../shared/api/backend.service';
 import { FailureScreenComponent } from './connection/failure-screen.component';
 import { ReconnectingBannerComponent } from './connection/reconnecting-banner.component';
 import { StartupScreenComponent } from './connection/startup-screen.component';

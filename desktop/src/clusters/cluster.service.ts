@@ -1,7 +1,7 @@
 import { HttpClient } from '@angular/common/http';
 import { Injectable, inject } from '@angular/core';
 import { Observable } from 'rxjs';
-import { BackendService } from '../app/agent/backend.service';
+import { BackendService } from '../shared/api/backend.service';
 import { apiParams, apiUrl } from '../shared/api/api-url';
 import { Page } from '../shared/api/page';
 import { logged } from '../shared/api/request-log';

@@ -51,9 +51,8 @@ describe('ConsumerGroupListStore', () => {
     void store.init('c1');
     const first = next();
     void store.setSearch('x');
-    const second = next();
-    await answer(second, ['x-1']);
-    await answer(first, ['a', 'b', 'c']);
+    expect(first.cancelled).toBe(true);
+    await answer(next(), ['x-1']);
     expect(store.items().map((g) => g.groupId)).toEqual(['x-1']);
   });
 
@@ -69,12 +68,12 @@ describe('ConsumerGroupListStore', () => {
   it('deletes a group and drops its row without reloading; a refused delete keeps it', async () => {
     void store.init('c1');
     await answer(next(), ['a', 'b'], 2);
-    const refused = store.deleteGroup('a');
+    const refused = store.remove('a');
     http.expectOne(`${API}/c1/consumer-groups/a`).flush({ message: 'has members' }, { status: 409, statusText: 'x' });
     await expect(refused).rejects.toBeTruthy();
     expect(store.total()).toBe(2);
 
-    const deleted = store.deleteGroup('a');
+    const deleted = store.remove('a');
     http.expectOne(`${API}/c1/consumer-groups/a`).flush(null, { status: 204, statusText: 'x' });
     await deleted;
     expect([store.items().map((g) => g.groupId), store.total()]).toEqual([['b'], 1]);

@@ -24,7 +24,7 @@ describe('followStream', () => {
     follow();
     stream.open();
     const first = record({ offset: 1 });
-    const second = record({ offset: 2, key: null, keyEncoding: 'NULL', headers: [{ key: 'h', value: 'v' }] });
+    const second = record({ offset: 2, key: null, keyEncoding: 'NULL', headers: [{ key: 'h', value: 'v', encoding: 'STRING' }] });
     stream.emitRecord(first);
     stream.emit('not json {');
     stream.emit(JSON.stringify(record({ offset: 99 })), 'heartbeat');

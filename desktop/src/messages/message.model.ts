@@ -9,6 +9,8 @@ export const POSITIONS: readonly Position[] = ['LATEST', 'EARLIEST', 'OFFSET', '
 export interface MessageHeader {
   key: string;
   value: string;
+  /** How `value` carries the header's bytes: UTF-8 text, base64, or NULL for a header without a value. */
+  encoding: Encoding;
 }
 
 export interface MessageRecord {

@@ -110,23 +110,23 @@ describe('TopicListStore', () => {
     const older = store.setSearch('or');
     const first = one();
     const newer = store.setSearch('orders');
+    // The older request is cancelled, so its answer can never land.
+    expect(first.cancelled).toBe(true);
+    await older;
     const second = one();
     second.flush(page(['orders.v2']));
     await newer;
-    first.flush(page(['orbit', 'orders.v2'], 2));
-    await older;
     expect(store.items().map((t) => t.name)).toEqual(['orders.v2']);
     expect([store.total(), store.loading(), store.search()]).toEqual([1, false, 'orders']);
 
-    // A failure of an older request does not end the newer one's loading state either.
+    // Dropping an older request does not end the newer one's loading state either.
     const stale = store.setPage(1);
-    const failing = one();
+    const dropped = one();
     done = store.setPage(0);
-    const current = one();
-    failing.flush('gone', { status: 500, statusText: 'Server Error' });
+    expect(dropped.cancelled).toBe(true);
     await stale;
     expect(store.loading()).toBe(true);
-    current.flush(page(['orders.v2']));
+    one().flush(page(['orders.v2']));
     await done;
     expect(store.loading()).toBe(false);
   });
@@ -141,24 +141,24 @@ describe('TopicListStore', () => {
     expect([store.items(), store.total()]).toEqual([[], 0]);
   });
 
-  it('deletes a topic and drops its row without reloading; a refused delete leaves the row', async () => {
+  it('deletes a topic and drops its row without reloading; a refused delete rejects and leaves the row', async () => {
     let done = store.init(CLUSTER);
     one().flush(page(['a', 'b'], 2));
     await done;
 
-    let deleted = store.delete('a');
+    let deleted = store.remove('a');
     http.expectOne({ method: 'DELETE', url: `${TOPICS_API}/a` }).flush(null);
-    expect(await deleted).toBe(true);
+    await deleted;
     expect([store.items().map((t) => t.name), store.total()]).toEqual([['b'], 1]);
 
-    deleted = store.delete('b');
+    deleted = store.remove('b');
     http.expectOne({ method: 'DELETE', url: `${TOPICS_API}/b` }).flush({ message: 'no' }, { status: 403, statusText: 'Forbidden' });
-    expect(await deleted).toBe(false);
+    await expect(deleted).rejects.toBeTruthy();
     expect(store.items().map((t) => t.name)).toEqual(['b']);
     expect(listRequests()).toHaveLength(0);
   });
 
-  it('renames a topic and then reloads the page; a refused rename reloads nothing', async () => {
+  it('renames a topic and then reloads the page; a refused rename rejects and reloads nothing', async () => {
     const done = store.init(CLUSTER);
     one().flush(page(['a'], 1));
     await done;
@@ -167,12 +167,12 @@ describe('TopicListStore', () => {
     const req = http.expectOne({ method: 'POST', url: `${TOPICS_API}/a/rename` });
     expect(req.request.body).toEqual({ newName: 'b' });
     req.flush(summary('b'));
-    expect(await renamed).toBe(true);
+    await renamed;
     one().flush(page(['b'], 1));
 
     renamed = store.rename('b', 'c');
     http.expectOne(`${TOPICS_API}/b/rename`).flush({ message: 'exists' }, { status: 409, statusText: 'Conflict' });
-    expect(await renamed).toBe(false);
+    await expect(renamed).rejects.toBeTruthy();
     expect(listRequests()).toHaveLength(0);
   });
 });

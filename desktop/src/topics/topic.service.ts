@@ -1,7 +1,7 @@
 import { HttpClient } from '@angular/common/http';
 import { Injectable, inject } from '@angular/core';
 import { Observable } from 'rxjs';
-import { BackendService } from '../app/agent/backend.service';
+import { BackendService } from '../shared/api/backend.service';
 import { apiParams, apiUrl } from '../shared/api/api-url';
 import { Page } from '../shared/api/page';
 import { ConfigUpdateRequest, CreateTopicRequest, TopicCopy, TopicDetail, TopicSummary } from './topic.model';
@@ -45,6 +45,11 @@ export class TopicService {
     return this.http.post<TopicSummary>(this.topicUrl(clusterId, topicName, 'rename'), { newName });
   }
 
+  /** Deletes each partition's records before the offset given; answers each partition's new first offset. */
+  deleteRecords(clusterId: string, topicName: string, before: Record<number, number>): Observable<Record<string, number>> {
+    return this.http.post<Record<string, number>>(this.topicUrl(clusterId, topicName, 'delete-records'), before);
+  }
+
   startCopy(clusterId: string, source: string, target: string): Observable<unknown> {
     return this.http.post(this.copiesUrl(clusterId), { source, target });
   }
@@ -60,6 +65,10 @@ export class TopicService {
 
   cancelCopy(clusterId: string, id: string): Observable<TopicCopy> {
     return this.http.delete<TopicCopy>(this.copiesUrl(clusterId, id));
+  }
+
+  resumeCopy(clusterId: string, id: string): Observable<TopicCopy> {
+    return this.http.post<TopicCopy>(this.copiesUrl(clusterId, id, 'resume'), {});
   }
 
   private topicUrl(clusterId: string, topicName: string, ...below: string[]): string {

@@ -1,7 +1,7 @@
 import { TestBed } from '@angular/core/testing';
 import { ToastService } from '../../shared/toast/toast.service';
 import { AgentService } from './agent.service';
-import { BackendService } from './backend.service';
+import { BackendService } from '../../shared/api/backend.service';
 import { AgentStatus, SHELL_MARKER } from './shell.service';
 
 type FetchFn = (url: string) => Promise<Response>;
@@ -142,6 +142,17 @@ describe('AgentService', () => {
       expect(agent.state()).toBe('unavailable');
       expect(agent.failure()).toBe(shown);
       expect(agent.logPath()).toBe('/logs/agent.log');
+    });
+
+    it.each([
+      ['starting', 'http://127.0.0.1:9999', 20],
+      ['restarting', 'http://127.0.0.1:9999', 3],
+      ['starting', null, 0],
+    ])('while the shell reports %s on %s, probes %i times in a second', async (state, origin, probes) => {
+      installShell(() => status({ state, origin }));
+      start();
+      await vi.advanceTimersByTimeAsync(999);
+      expect(healthProbes().length).toBe(probes);
     });
 
     it('applies the 30 s limit only to passes in which the shell gave no status', async () => {

@@ -2,7 +2,7 @@ import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { CopyButtonComponent } from '../../shared/copy/copy-button.component';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { AgentService } from '../agent/agent.service';
-import { BackendService } from '../agent/backend.service';
+import { BackendService } from '../../shared/api/backend.service';
 
 @Component({
   selector: 'app-failure-screen',

@@ -6,7 +6,7 @@ import { IconComponent } from '../../shared/icon/icon.component';
 import { LogoComponent } from '../../shared/logo/logo.component';
 import { ThemePreference, ThemeService } from '../../shared/theme/theme.service';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
-import { BackendService } from '../agent/backend.service';
+import { BackendService } from '../../shared/api/backend.service';
 import { CLUSTER_VIEWS, activeClusterId, agentHost, breadcrumb } from './navigation';
 
 const THEME_ICONS: Record<ThemePreference, string> = { system: 'system', dark: 'moon', light: 'sun' };

@@ -5,6 +5,7 @@ import { FormControl, ReactiveFormsModule } from '@angular/forms';
 import { RouterLink } from '@angular/router';
 import { CopyButtonComponent } from '../../shared/copy/copy-button.component';
 import { DateTimePipe, NumberPipe } from '../../shared/format/format.pipes';
+import { ConfigTableComponent } from '../../shared/config-table/config-table.component';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { BreakableTextComponent } from '../../shared/text/breakable-text.component';
@@ -32,6 +33,7 @@ type Tab = 'overview' | 'config';
     CopyButtonComponent,
     TooltipDirective,
     SegmentTabsComponent,
+    ConfigTableComponent,
   ],
   providers: [ClusterOverviewStore],
   templateUrl: './cluster-overview.component.html',

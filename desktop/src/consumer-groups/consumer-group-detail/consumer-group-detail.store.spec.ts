@@ -127,7 +127,8 @@ describe('ConsumerGroupDetailStore', () => {
     void store.fetch('c1', 'team/a', false);
     const old = http.expectOne(URL);
     void store.fetch('c1', 'other', false);
-    old.flush(group(9));
+    // The older fetch is cancelled, so its answer can never land.
+    expect(old.cancelled).toBe(true);
     await vi.advanceTimersByTimeAsync(0);
     expect([store.detail(), store.loading()]).toEqual([null, true]);
     http.expectOne(URL.replace('team%2Fa', 'other')).flush({ ...group(10), groupId: 'other' });

@@ -2,6 +2,7 @@ import { HttpErrorResponse } from '@angular/common/http';
 import { inject } from '@angular/core';
 import { patchState, signalStore, withHooks, withMethods, withState } from '@ngrx/signals';
 import { firstValueFrom } from 'rxjs';
+import { latestOnly } from '../../shared/state/latest';
 import { ConsumerGroupDetail } from '../consumer-group.model';
 import { ConsumerGroupService } from '../consumer-group.service';
 
@@ -33,7 +34,7 @@ export const ConsumerGroupDetailStore = signalStore(
   withMethods((store, groups = inject(ConsumerGroupService)) => {
     let timer: ReturnType<typeof setInterval> | null = null;
     // Only the newest fetch may land: an answer for a group the view has left, or overtaken by a newer poll, is dropped.
-    let latest = 0;
+    const loads = latestOnly();
 
     function stopTimer(): void {
       if (timer !== null) {
@@ -55,8 +56,7 @@ export const ConsumerGroupDetailStore = signalStore(
       }
     }
 
-    async function fetch(clusterId: string, groupId: string, quiet: boolean): Promise<void> {
-      const ticket = ++latest;
+    function fetch(clusterId: string, groupId: string, quiet: boolean): Promise<void> {
       const sameGroup = clusterId === store.clusterId() && groupId === store.groupId();
       patchState(store, {
         clusterId,
@@ -64,25 +64,20 @@ export const ConsumerGroupDetailStore = signalStore(
         ...(sameGroup ? {} : { detail: null }),
         ...(quiet ? { refreshing: true } : { loading: true, refreshing: false, error: null }),
       });
-      try {
-        const detail = await firstValueFrom(groups.get(clusterId, groupId));
-        if (ticket === latest) {
-          // A poll that succeeds after a failed full fetch brings the page back.
-          patchState(store, { detail, loading: false, refreshing: false, error: null });
-        }
-      } catch (failure) {
-        if (ticket !== latest) {
-          return;
-        }
-        const missing = failure instanceof HttpErrorResponse && failure.status === 404;
-        patchState(store, { loading: false, refreshing: false });
-        if (!quiet) {
-          patchState(store, { error: missing ? 'Consumer group not found.' : 'Could not load the consumer group.' });
-        }
-        if (missing) {
-          setAutoRefresh(false);
-        }
-      }
+      return loads.run(groups.get(clusterId, groupId), {
+        // A poll that succeeds after a failed full fetch brings the page back.
+        next: (detail) => patchState(store, { detail, loading: false, refreshing: false, error: null }),
+        error: (failure) => {
+          const missing = failure instanceof HttpErrorResponse && failure.status === 404;
+          patchState(store, { loading: false, refreshing: false });
+          if (!quiet) {
+            patchState(store, { error: missing ? 'Consumer group not found.' : 'Could not load the consumer group.' });
+          }
+          if (missing) {
+            setAutoRefresh(false);
+          }
+        },
+      });
     }
 
     /** The group the view shows, or null before the first fetch. */

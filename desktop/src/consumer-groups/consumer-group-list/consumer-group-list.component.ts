@@ -55,7 +55,7 @@ export class ConsumerGroupListComponent {
       return;
     }
     try {
-      await this.store.deleteGroup(group.groupId);
+      await this.store.remove(group.groupId);
       this.toasts.success('Consumer group deleted', group.groupId);
     } catch {
       // The interceptor's toast tells the reason; the row stays.

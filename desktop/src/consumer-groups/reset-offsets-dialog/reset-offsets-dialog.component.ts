@@ -3,7 +3,7 @@ import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@a
 import { takeUntilDestroyed, toSignal } from '@angular/core/rxjs-interop';
 import { NonNullableFormBuilder, ReactiveFormsModule } from '@angular/forms';
 import { Observable, firstValueFrom } from 'rxjs';
-import { errorMessage } from '../../app/agent/error-body';
+import { errorMessage } from '../../shared/api/error-body';
 import { openDialog } from '../../shared/dialog/dialog';
 import { DialogHeaderComponent } from '../../shared/dialog/dialog-header.component';
 import { NumberPipe } from '../../shared/format/format.pipes';

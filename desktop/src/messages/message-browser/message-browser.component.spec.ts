@@ -2,6 +2,7 @@ import { HttpTestingController, TestRequest } from '@angular/common/http/testing
 import { ComponentFixture, TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
 import { JsonViewerComponent } from '../json-viewer/json-viewer.component';
+import { MessageHeader } from '../message.model';
 import { FakeEventStream, record } from '../testing/fake-event-stream';
 import { JsonViewerStub, setUpMessageTests } from '../testing/message-testing';
 import { MessageBrowserComponent } from './message-browser.component';
@@ -54,6 +55,19 @@ describe('MessageBrowserComponent', () => {
     expect(host.querySelector('.row-selected .row-position')?.textContent?.trim()).toBe('0:3');
     expect(host.querySelector('.record-count')?.textContent).toBe('3 records');
     expect(host.querySelector('.list-pane .badge')?.textContent?.trim()).toBe('limit reached');
+  });
+
+  it('names a header encoding only when the value is not UTF-8 text', async () => {
+    const headers: MessageHeader[] = [
+      { key: 'trace', value: 'abc', encoding: 'STRING' },
+      { key: 'blob', value: 'AAEC', encoding: 'BASE64' },
+      { key: 'empty', value: '', encoding: 'NULL' },
+    ];
+    browse().flush({ records: [record({ offset: 1, headers })], truncated: false });
+    await new Promise((resolve) => setTimeout(resolve));
+    await fixture.whenStable();
+    const lines = [...host.querySelectorAll('.header-line')].map((line) => [...line.children].map((part) => part.textContent?.trim()));
+    expect(lines).toEqual([['trace', 'abc'], ['blob', 'AAEC', 'BASE64'], ['empty', '', 'NULL']]);
   });
 
   it('shows the offset or timestamp field only for the position that uses it', async () => {

@@ -124,7 +124,8 @@ describe('MessageBrowserStore', () => {
     const stale = store.load('c1', 'old-topic', QUERY);
     const req = http.expectOne(() => true);
     store.reset();
-    req.flush({ records: [record({ offset: 77 })], truncated: true });
+    // The read is cancelled, so its answer can never land.
+    expect(req.cancelled).toBe(true);
     await stale;
     expect([store.records(), store.truncated(), store.loadedOnce()]).toEqual([[], false, false]);
   });

@@ -1,7 +1,7 @@
 import { HttpErrorResponse } from '@angular/common/http';
 import { inject } from '@angular/core';
 import { patchState, signalStore, withHooks, withMethods, withState } from '@ngrx/signals';
-import { firstValueFrom } from 'rxjs';
+import { latestOnly } from '../../shared/state/latest';
 import { ToastService } from '../../shared/toast/toast.service';
 import { BrowseQuery, LiveTailHandle, MessageRecord } from '../message.model';
 import { MessageService } from '../message.service';
@@ -34,7 +34,7 @@ export const MessageBrowserStore = signalStore(
   withMethods((store, messages = inject(MessageService), toasts = inject(ToastService)) => {
     let tail: LiveTailHandle | null = null;
     // The newest read; an answer for a topic the view has since left is dropped.
-    let ticket = 0;
+    const reads = latestOnly();
 
     const stopLive = (): void => {
       tail?.stop();
@@ -58,33 +58,29 @@ export const MessageBrowserStore = signalStore(
       /** A new topic: no stream, no records, and no answer of an earlier read lands. */
       reset(): void {
         stopLive();
-        ticket++;
+        reads.cancel();
         // "limit reached" goes with the records it described.
         patchState(store, { records: [], selected: null, loading: false, loadedOnce: false, truncated: false });
       },
 
-      async load(clusterId: string, topicName: string, query: BrowseQuery): Promise<void> {
+      load(clusterId: string, topicName: string, query: BrowseQuery): Promise<void> {
         if (store.live()) {
           stopLive();
         }
-        const mine = ++ticket;
         patchState(store, { loading: true });
-        try {
-          const result = await firstValueFrom(messages.browse(clusterId, topicName, query));
-          if (mine === ticket) {
+        return reads.run(messages.browse(clusterId, topicName, query), {
+          next: (result) => {
             const records = [...result.records].reverse();
             patchState(store, { records, truncated: result.truncated, selected: records[0] ?? null, loading: false, loadedOnce: true });
-          }
-        } catch (failure) {
-          if (mine !== ticket) {
-            return;
-          }
-          // The interceptors have shown the general toast; the records on screen stay.
-          patchState(store, { loading: false, loadedOnce: true });
-          if (failure instanceof HttpErrorResponse && failure.status === 404) {
-            toasts.error('Topic not found');
-          }
-        }
+          },
+          error: (failure) => {
+            // The interceptors have shown the general toast; the records on screen stay.
+            patchState(store, { loading: false, loadedOnce: true });
+            if (failure instanceof HttpErrorResponse && failure.status === 404) {
+              toasts.error('Topic not found');
+            }
+          },
+        });
       },
 
       startLive(clusterId: string, topicName: string, partition: number | null): void {

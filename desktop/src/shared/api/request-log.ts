@@ -1,6 +1,6 @@
 import { HttpErrorResponse } from '@angular/common/http';
 import { Observable, defer, tap } from 'rxjs';
-import { errorBody } from '../../app/agent/error-body';
+import { errorBody } from './error-body';
 
 const SUMMARY_LIMIT = 300;
 

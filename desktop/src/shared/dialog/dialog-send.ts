@@ -1,6 +1,6 @@
 import { signal } from '@angular/core';
 import { Observable, firstValueFrom, isObservable } from 'rxjs';
-import { errorMessage } from '../../app/agent/error-body';
+import { errorMessage } from '../api/error-body';
 
 /**
  * The one write a dialog sends: busy while it runs, so the main button cannot send it twice, and the

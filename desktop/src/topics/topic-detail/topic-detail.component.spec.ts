@@ -64,7 +64,7 @@ describe('TopicDetailComponent', () => {
     const rows = [...root.querySelectorAll('tbody tr')].map((r) => [...r.querySelectorAll('td')].map((td) => td.textContent?.replace(/\s+/g, ' ').trim()));
     expect(rows).toEqual([
       ['sasl.secret', '••••••', 'overridden'],
-      ['retention.msro', '5', 'overridden'],
+      ['retention.ms ro', '5', 'overridden'],
     ]);
     expect(root.textContent).not.toContain('hunter2');
   });
@@ -87,6 +87,16 @@ describe('TopicDetailComponent', () => {
     expect(text('.copy-note') ?? null).toBe(note);
     expect(root.querySelector('.copy-banner [aria-label=Dismiss]')).not.toBeNull();
     expect(root.querySelector('.copy-track')).toBeNull();
+  });
+
+  it.each([
+    [true, 'Resume'],
+    [false, null],
+  ])('offers Resume only for a copy that can go on (%s)', async (resumable, button) => {
+    const stopped = copy('FAILED', { copied: 4, finishedAt: new Date().toISOString(), error: 'The agent stopped during the copy: 4 of 10 copied.', resumable });
+    const { root } = await render(detail('orders-copy'), [stopped]);
+    const buttons = [...root.querySelectorAll('.copy-banner button')].map((b) => b.textContent?.trim()).filter((t) => t);
+    expect(buttons[0] ?? null).toBe(button);
   });
 
   it('shows groups with their state badge and lag, faint when 0, and the truncation note', async () => {
@@ -119,7 +129,7 @@ describe('TopicDetailComponent actions', () => {
   let dialogResult: unknown;
   let opened: { component: unknown; data: unknown }[];
 
-  async function render() {
+  async function render(topic = detail('orders', [partition(0, 7)])) {
     opened = [];
     TestBed.configureTestingModule({
       providers: [
@@ -135,10 +145,10 @@ describe('TopicDetailComponent actions', () => {
     TestBed.inject(Router).navigate = navigate as unknown as Router['navigate'];
     const fixture = TestBed.createComponent(TopicDetailComponent);
     fixture.componentRef.setInput('clusterId', CLUSTER);
-    fixture.componentRef.setInput('topicName', 'orders');
+    fixture.componentRef.setInput('topicName', topic.name);
     fixture.detectChanges();
-    http.expectOne(`${TOPICS_API}/orders`).flush(detail('orders', [partition(0, 7)]));
-    http.expectOne(`${COPIES_API}?target=orders`).flush([]);
+    http.expectOne(`${TOPICS_API}/${topic.name}`).flush(topic);
+    http.expectOne(`${COPIES_API}?target=${topic.name}`).flush([]);
     await fixture.whenStable();
     fixture.detectChanges();
     const root = fixture.nativeElement as HTMLElement;
@@ -155,6 +165,33 @@ describe('TopicDetailComponent actions', () => {
   afterEach(() => {
     http.verify();
     TestBed.resetTestingModule();
+  });
+
+  it.each([
+    ['marked internal by the agent', { ...detail('__consumer_offsets'), internal: true }],
+    ['named with a leading "__" but not marked', detail('__local_state')],
+  ])('offers no change to a topic %s, says why, and still clones it', async (_case, topic) => {
+    const { root, press } = await render(topic);
+    const button = (name: string) => [...root.querySelectorAll<HTMLButtonElement>('.toolbar button')].find((b) => b.textContent?.trim() === name)!;
+    const why = (name: string) => document.getElementById(button(name).getAttribute('aria-describedby') ?? '')?.textContent;
+    const locked = ['Add partitions', 'Edit config', 'Rename', 'Delete'];
+    expect(locked.map((name) => [name, button(name).getAttribute('aria-disabled'), why(name)])).toEqual([
+      ['Add partitions', 'true', "This is one of Kafka's internal topics; Nerio does not change its partitions."],
+      ['Edit config', 'true', "This is one of Kafka's internal topics; Nerio does not change its configuration."],
+      ['Rename', 'true', "This is one of Kafka's internal topics; Nerio does not rename it."],
+      ['Delete', 'true', "This is one of Kafka's internal topics; Nerio does not delete it."],
+    ]);
+    dialogResult = true;
+    for (const name of locked) {
+      await press(name);
+    }
+    expect(opened).toEqual([]);
+    expect(navigate).not.toHaveBeenCalled();
+
+    expect(button('Clone').getAttribute('aria-disabled')).toBeNull();
+    dialogResult = undefined;
+    await press('Clone');
+    expect(opened).toHaveLength(1);
   });
 
   it('reloads the topic and, with Consumers showing, its groups once after a configuration change', async () => {

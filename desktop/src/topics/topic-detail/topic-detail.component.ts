@@ -3,24 +3,40 @@ import { ChangeDetectionStrategy, Component, effect, inject, input, untracked } 
 import { Router, RouterLink } from '@angular/router';
 import { stateBadge, stateLabel } from '../../consumer-groups/group-state';
 import { NumberPipe } from '../../shared/format/format.pipes';
+import { ConfigTableComponent } from '../../shared/config-table/config-table.component';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { openAddPartitions } from '../add-partitions-dialog/add-partitions-dialog.component';
+import { openDeleteRecords } from '../delete-records-dialog/delete-records-dialog.component';
 import { openCloneTopic } from '../clone-topic-dialog/clone-topic-dialog.component';
+import { CopyBannerComponent } from '../copy-banner/copy-banner.component';
+import { CopyBannerStore } from '../copy-banner/copy-banner.store';
 import { openTopicConfig } from '../topic-config-dialog/topic-config-dialog.component';
+import { INTERNAL_TOPIC_REASONS, isInternalTopic } from '../internal-topic';
 import { PartitionDetail } from '../topic.model';
 import { TopicPrompts } from '../topic-prompts';
 import { inSync, laneWidth } from './partition-lanes';
 import { TopicDetailStore, TopicTab } from './topic-detail.store';
 import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
+import { AccessPanelComponent } from '../../security/access/access-panel.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 
 @Component({
   selector: 'app-topic-detail',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [RouterLink, IconComponent, SpinnerComponent, NumberPipe, TooltipDirective, SegmentTabsComponent],
-  providers: [TopicDetailStore],
+  imports: [
+    RouterLink,
+    IconComponent,
+    SpinnerComponent,
+    NumberPipe,
+    TooltipDirective,
+    SegmentTabsComponent,
+    CopyBannerComponent,
+    ConfigTableComponent,
+    AccessPanelComponent,
+  ],
+  providers: [TopicDetailStore, CopyBannerStore],
   templateUrl: './topic-detail.component.html',
   styleUrl: './topic-detail.component.css',
 })
@@ -30,6 +46,7 @@ export class TopicDetailComponent {
   private readonly toasts = inject(ToastService);
   private readonly router = inject(Router);
   protected readonly store = inject(TopicDetailStore);
+  private readonly copies = inject(CopyBannerStore);
 
   readonly clusterId = input.required<string>();
   readonly topicName = input.required<string>();
@@ -38,8 +55,11 @@ export class TopicDetailComponent {
     { id: 'partitions', label: 'Partitions' },
     { id: 'config', label: 'Configuration' },
     { id: 'consumers', label: 'Consumers' },
+    { id: 'access', label: 'Access' },
   ];
   protected readonly inSync = inSync;
+  protected readonly isInternal = isInternalTopic;
+  protected readonly reasons = INTERNAL_TOPIC_REASONS;
   protected readonly stateBadge = stateBadge;
   protected readonly stateLabel = stateLabel;
 
@@ -47,8 +67,17 @@ export class TopicDetailComponent {
     effect(() => {
       const clusterId = this.clusterId();
       const topicName = this.topicName();
-      untracked(() => this.store.open(clusterId, topicName));
+      untracked(() => {
+        this.store.open(clusterId, topicName);
+        // When a copy followed here ends, its messages count in the header and the lanes.
+        void this.copies.watch(clusterId, topicName, () => void this.store.refreshQuietly());
+      });
     });
+  }
+
+  /** Whether the topic shown is one of Kafka's own, which Nerio does not delete, rename or change. */
+  private locked(): boolean {
+    return isInternalTopic({ name: this.topicName(), internal: this.store.detail()?.internal ?? false });
   }
 
   protected laneWidth(partition: PartitionDetail): number {
@@ -61,7 +90,7 @@ export class TopicDetailComponent {
 
   protected editConfig(): void {
     const detail = this.store.detail();
-    if (!detail) {
+    if (!detail || this.locked()) {
       return;
     }
     openTopicConfig(this.dialog, { clusterId: this.clusterId(), topicName: detail.name, configs: detail.configs }).subscribe(
@@ -74,9 +103,17 @@ export class TopicDetailComponent {
     );
   }
 
+  protected deleteBefore(partition: PartitionDetail): void {
+    openDeleteRecords(this.dialog, { clusterId: this.clusterId(), topicName: this.topicName(), partition }).subscribe((done) => {
+      if (done) {
+        void this.store.refreshQuietly();
+      }
+    });
+  }
+
   protected addPartitions(): void {
     const detail = this.store.detail();
-    if (!detail) {
+    if (!detail || this.locked()) {
       return;
     }
     openAddPartitions(this.dialog, { clusterId: this.clusterId(), topicName: detail.name, current: detail.partitionCount }).subscribe(
@@ -102,6 +139,9 @@ export class TopicDetailComponent {
   protected async rename(): Promise<void> {
     const clusterId = this.clusterId();
     const name = this.topicName();
+    if (this.locked()) {
+      return;
+    }
     const newName = await this.prompts.renameTo(name);
     const renamed = newName === null ? null : await this.store.rename(newName);
     if (renamed !== null) {
@@ -113,6 +153,9 @@ export class TopicDetailComponent {
   protected async confirmDelete(): Promise<void> {
     const clusterId = this.clusterId();
     const name = this.topicName();
+    if (this.locked()) {
+      return;
+    }
     if ((await this.prompts.confirmDelete(name)) && (await this.store.delete())) {
       this.toasts.success('Topic deleted', name);
       void this.router.navigate(['/clusters', clusterId, 'topics']);

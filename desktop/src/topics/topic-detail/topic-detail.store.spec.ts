@@ -1,11 +1,10 @@
 import { provideHttpClient } from '@angular/common/http';
 import { HttpTestingController, provideHttpClientTesting } from '@angular/common/http/testing';
 import { TestBed } from '@angular/core/testing';
-import { CLUSTER, COPIES_API, TOPICS_API, copy, detail, partition } from '../testing/topic.fixture';
+import { CLUSTER, TOPICS_API, detail, partition } from '../testing/topic.fixture';
 import { TopicDetailStore } from './topic-detail.store';
 
 const NOW = Date.parse('2026-03-01T12:00:00Z');
-const minutesAgo = (minutes: number) => new Date(NOW - minutes * 60_000).toISOString();
 const notFound = { status: 404, statusText: 'Not Found' };
 const serverError = { status: 500, statusText: 'Server Error' };
 
@@ -16,11 +15,9 @@ describe('TopicDetailStore', () => {
   // Lets the answers' promises resolve, with no timer moving on.
   const settle = () => vi.advanceTimersByTimeAsync(0);
   const topicGets = (name = 'orders') => http.match({ method: 'GET', url: `${TOPICS_API}/${name}` });
-  const copyPolls = () => http.match({ method: 'GET', url: `${COPIES_API}/copy-1` });
   const groupGets = (name = 'orders') => http.match(`${TOPICS_API}/${name}/consumer-groups`);
-  const watch = (name = 'orders') => http.expectOne(`${COPIES_API}?target=${name}`);
 
-  /** Opens the view on a topic and answers its load; the copy watch is left for the test. */
+  /** Opens the view on a topic and answers its load. */
   async function open(name = 'orders'): Promise<void> {
     store.open(CLUSTER, name);
     http.expectOne(`${TOPICS_API}/${name}`).flush(detail(name, [partition(0, 5)]));
@@ -48,7 +45,6 @@ describe('TopicDetailStore', () => {
       store.open(CLUSTER, 'orders');
       expect([store.loading(), store.error()]).toEqual([true, null]);
       topicGets()[0].flush({ message: 'x' }, status);
-      watch().flush([]);
       await settle();
       expect([store.loading(), store.error()]).toEqual([false, text]);
     });
@@ -56,18 +52,34 @@ describe('TopicDetailStore', () => {
     it('drops the answer for a topic the view has left', async () => {
       store.open(CLUSTER, 'orders');
       store.open(CLUSTER, 'payments');
+      // The older load is cancelled, so its answer can never land.
+      expect(topicGets('orders')[0].cancelled).toBe(true);
       topicGets('payments')[0].flush(detail('payments'));
-      topicGets('orders')[0].flush(detail('orders'));
-      http.match((r) => r.url === COPIES_API).forEach((r) => r.flush([]));
       await settle();
       expect(store.detail()?.name).toBe('payments');
     });
   });
 
+  it('refreshes quietly without the spinner, and a full load begun since drops the quiet answer', async () => {
+    await open();
+    void store.refreshQuietly();
+    expect(store.loading()).toBe(false);
+    topicGets()[0].flush(detail('orders', [partition(0, 15)]));
+    await settle();
+    expect([store.detail()?.totalMessages, store.loading()]).toEqual([15, false]);
+
+    void store.refreshQuietly();
+    const quiet = topicGets();
+    void store.reload();
+    expect(quiet[0].cancelled).toBe(true);
+    topicGets()[0].flush(detail('orders', [partition(0, 20)]));
+    await settle();
+    expect(store.detail()?.totalMessages).toBe(20);
+  });
+
   describe('consumer groups', () => {
     it('asks once when the tab is first shown, and again after a full load while it shows', async () => {
       await open();
-      watch().flush([]);
       store.showTab('consumers');
       expect(store.consumersLoading()).toBe(true);
       groupGets()[0].flush({ groups: [], truncated: false });
@@ -85,7 +97,6 @@ describe('TopicDetailStore', () => {
 
     it('leaves them unset after a failure, so the next click on the tab asks again', async () => {
       await open();
-      watch().flush([]);
       store.showTab('consumers');
       groupGets()[0].flush({ message: 'x' }, serverError);
       await settle();
@@ -100,7 +111,6 @@ describe('TopicDetailStore', () => {
   describe('writes', () => {
     it('renames the topic shown and answers the name the agent gave, or null when it refused', async () => {
       await open();
-      watch().flush([]);
       let renamed = store.rename('orders.v2');
       const req = http.expectOne({ method: 'POST', url: `${TOPICS_API}/orders/rename` });
       expect(req.request.body).toEqual({ newName: 'orders.v2' });
@@ -114,7 +124,6 @@ describe('TopicDetailStore', () => {
 
     it('deletes the topic shown, and says whether the agent did', async () => {
       await open();
-      watch().flush([]);
       let deleted = store.delete();
       http.expectOne({ method: 'DELETE', url: `${TOPICS_API}/orders` }).flush(null);
       expect(await deleted).toBe(true);
@@ -122,167 +131,6 @@ describe('TopicDetailStore', () => {
       deleted = store.delete();
       http.expectOne({ method: 'DELETE', url: `${TOPICS_API}/orders` }).flush({ message: 'no' }, { status: 403, statusText: 'Forbidden' });
       expect(await deleted).toBe(false);
-    });
-  });
-
-  describe('copy watch', () => {
-    it('polls a running copy 1000 ms after each answer, never two at once, and refreshes quietly when it ends', async () => {
-      await open();
-      watch().flush([copy('RUNNING', { copied: 2, progress: 0.2 }), copy('COMPLETED', { id: 'older' })]);
-      await settle();
-      expect(store.copy()?.copied).toBe(2);
-
-      await vi.advanceTimersByTimeAsync(999);
-      expect(copyPolls()).toHaveLength(0);
-      await vi.advanceTimersByTimeAsync(1);
-      const first = copyPolls();
-      expect(first).toHaveLength(1);
-      // No answer yet: nothing else is asked for, however long it takes.
-      await vi.advanceTimersByTimeAsync(5000);
-      expect(copyPolls()).toHaveLength(0);
-      first[0].flush(copy('RUNNING', { copied: 6, progress: 0.6 }));
-      await settle();
-      expect(store.copy()?.progress).toBe(0.6);
-
-      await vi.advanceTimersByTimeAsync(1000);
-      copyPolls()[0].flush(copy('COMPLETED', { copied: 10, progress: 1, finishedAt: minutesAgo(0) }));
-      await settle();
-      expect(store.copy()?.state).toBe('COMPLETED');
-      const quiet = topicGets();
-      expect(quiet).toHaveLength(1);
-      quiet[0].flush(detail('orders', [partition(0, 15)]));
-      await settle();
-      expect([store.detail()?.totalMessages, store.loading()]).toEqual([15, false]);
-
-      await vi.advanceTimersByTimeAsync(10_000);
-      expect(copyPolls()).toHaveLength(0);
-    });
-
-    it.each([
-      ['finished 4 minutes ago', true, copy('COMPLETED', { finishedAt: minutesAgo(4) })],
-      ['cancelled 4 minutes ago', true, copy('CANCELLED', { finishedAt: minutesAgo(4) })],
-      ['failed just under 5 minutes ago', true, copy('FAILED', { finishedAt: new Date(NOW - 299_999).toISOString() })],
-      ['finished exactly 5 minutes ago', false, copy('COMPLETED', { finishedAt: minutesAgo(5) })],
-      ['finished 6 minutes ago', false, copy('COMPLETED', { finishedAt: minutesAgo(6) })],
-      ['stopped without a finishing time', false, copy('CANCELLED')],
-      ['stopped at an unreadable time', false, copy('FAILED', { finishedAt: 'yesterday' })],
-    ])('a copy that %s is shown: %s, and never polled', async (_case, shown, found) => {
-      await open();
-      watch().flush([found]);
-      await settle();
-      expect(store.copy()).toEqual(shown ? found : null);
-      await vi.advanceTimersByTimeAsync(3000);
-      expect(copyPolls()).toHaveLength(0);
-    });
-
-    it('shows no banner when nothing was copied into the topic or the watch fails', async () => {
-      await open();
-      watch().flush([]);
-      await settle();
-      expect(store.copy()).toBeNull();
-      void store.watchCopies(CLUSTER, 'orders');
-      watch().flush({ message: 'x' }, serverError);
-      await settle();
-      expect(store.copy()).toBeNull();
-    });
-
-    it('drops the pending poll of the topic it left and watches the new one', async () => {
-      await open('orders');
-      watch('orders').flush([copy('RUNNING')]);
-      await settle();
-      await vi.advanceTimersByTimeAsync(1000);
-      const stale = copyPolls();
-      expect(stale).toHaveLength(1);
-
-      await open('payments');
-      expect(store.copy()).toBeNull();
-      stale[0].flush(copy('COMPLETED', { finishedAt: minutesAgo(0) }));
-      await settle();
-      expect(store.copy()).toBeNull();
-      // The stale answer started nothing: no quiet refresh, no further poll.
-      expect(topicGets('orders')).toHaveLength(0);
-      await vi.advanceTimersByTimeAsync(3000);
-      expect(copyPolls()).toHaveLength(0);
-
-      watch('payments').flush([]);
-      await settle();
-      expect(store.copy()).toBeNull();
-    });
-
-    it('drops a watch answer that arrives after a newer watch began', async () => {
-      await open('orders');
-      const first = watch('orders');
-      await open('payments');
-      const second = watch('payments');
-      first.flush([copy('RUNNING')]);
-      second.flush([]);
-      await settle();
-      expect(store.copy()).toBeNull();
-      await vi.advanceTimersByTimeAsync(3000);
-      expect(copyPolls()).toHaveLength(0);
-    });
-
-    it('removes the banner and stops when a poll fails', async () => {
-      await open();
-      watch().flush([copy('RUNNING')]);
-      await settle();
-      await vi.advanceTimersByTimeAsync(1000);
-      copyPolls()[0].flush({ message: 'gone' }, notFound);
-      await settle();
-      expect(store.copy()).toBeNull();
-      await vi.advanceTimersByTimeAsync(3000);
-      expect(copyPolls()).toHaveLength(0);
-    });
-
-    it('cancels a running copy, and the poll already scheduled then ends it with a quiet refresh', async () => {
-      await open();
-      watch().flush([copy('RUNNING', { copied: 3 })]);
-      await settle();
-      void store.cancelCopy();
-      const cancel = http.expectOne({ method: 'DELETE', url: `${COPIES_API}/copy-1` });
-      cancel.flush(copy('CANCELLED', { copied: 4, finishedAt: minutesAgo(0) }));
-      await settle();
-      expect(store.copy()?.state).toBe('CANCELLED');
-
-      await vi.advanceTimersByTimeAsync(1000);
-      copyPolls()[0].flush(copy('CANCELLED', { copied: 4, finishedAt: minutesAgo(0) }));
-      await settle();
-      topicGets()[0].flush(detail('orders'));
-      await settle();
-      void store.cancelCopy();
-      http.expectNone({ method: 'DELETE', url: `${COPIES_API}/copy-1` });
-      store.dismissCopy();
-      expect(store.copy()).toBeNull();
-    });
-
-    it('keeps the banner and the polling when cancelling fails', async () => {
-      await open();
-      watch().flush([copy('RUNNING', { copied: 3 })]);
-      await settle();
-      void store.cancelCopy();
-      http.expectOne({ method: 'DELETE', url: `${COPIES_API}/copy-1` }).flush({ message: 'x' }, serverError);
-      await settle();
-      expect(store.copy()?.state).toBe('RUNNING');
-      await vi.advanceTimersByTimeAsync(1000);
-      copyPolls()[0].flush(copy('RUNNING', { copied: 5 }));
-      await settle();
-      expect(store.copy()?.copied).toBe(5);
-      await vi.advanceTimersByTimeAsync(1000);
-      expect(copyPolls()).toHaveLength(1);
-    });
-
-    it('applies nothing and polls no more once the view is gone', async () => {
-      await open();
-      watch().flush([copy('RUNNING')]);
-      await settle();
-      await vi.advanceTimersByTimeAsync(1000);
-      const pending = copyPolls();
-      store.stopWatching();
-      pending[0].flush(copy('RUNNING', { copied: 9 }));
-      await settle();
-      expect(store.copy()?.copied).toBe(0);
-      await vi.advanceTimersByTimeAsync(5000);
-      expect(copyPolls()).toHaveLength(0);
     });
   });
 });

@@ -129,7 +129,7 @@ describe('TopicListComponent dialogs', () => {
   let http: HttpTestingController;
   let dialogResult: unknown;
 
-  async function render() {
+  async function render(topic = summary('orders')) {
     TestBed.configureTestingModule({
       providers: [
         provideHttpClient(),
@@ -145,7 +145,7 @@ describe('TopicListComponent dialogs', () => {
     const fixture = TestBed.createComponent(TopicListComponent);
     fixture.componentRef.setInput('clusterId', CLUSTER);
     fixture.detectChanges();
-    http.expectOne((r) => r.url === TOPICS_API).flush({ content: [summary('orders')], totalElements: 1 });
+    http.expectOne((r) => r.url === TOPICS_API).flush({ content: [topic], totalElements: 1 });
     await fixture.whenStable();
     fixture.detectChanges();
     const root = fixture.nativeElement as HTMLElement;
@@ -203,6 +203,29 @@ describe('TopicListComponent dialogs', () => {
     fixture.detectChanges();
     expect(root.textContent).toContain('0 topics');
     expect(reloads()).toBe(0);
+  });
+
+  it.each([
+    ['marked internal by the agent', summary('__consumer_offsets', true)],
+    ['named with a leading "__" but not marked', summary('__local_state', false)],
+    ['marked internal whatever its name', summary('connect-status', true)],
+  ])('offers neither rename nor delete for a topic %s, and says why', async (_case, topic) => {
+    const { root, press, fixture, navigate } = await render(topic);
+    const button = (label: string) => root.querySelector<HTMLButtonElement>(`[aria-label=${label}]`)!;
+    const why = (label: string) => document.getElementById(button(label).getAttribute('aria-describedby') ?? '')?.textContent;
+    expect([button('Rename'), button('Delete'), button('Clone')].map((b) => b.getAttribute('aria-disabled'))).toEqual(['true', 'true', null]);
+    expect([why('Rename'), why('Delete')]).toEqual([
+      "This is one of Kafka's internal topics; Nerio does not rename it.",
+      "This is one of Kafka's internal topics; Nerio does not delete it.",
+    ]);
+
+    dialogResult = true;
+    press('Delete');
+    dialogResult = 'renamed';
+    press('Rename');
+    await fixture.whenStable();
+    // No request goes out (verified after each test), and the row is not opened either.
+    expect(navigate).not.toHaveBeenCalled();
   });
 
   it('reloads after a topic was created, not after the dialog was dismissed', async () => {

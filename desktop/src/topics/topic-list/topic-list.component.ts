@@ -8,6 +8,7 @@ import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { openCloneTopic } from '../clone-topic-dialog/clone-topic-dialog.component';
+import { INTERNAL_TOPIC_REASONS, isInternalTopic } from '../internal-topic';
 import { TopicListStore } from '../topic-list.store';
 import { TopicSummary } from '../topic.model';
 import { TopicPrompts } from '../topic-prompts';
@@ -33,6 +34,8 @@ export class TopicListComponent {
   readonly clusterId = input.required<string>();
 
   protected readonly search = new FormControl('', { nonNullable: true });
+  protected readonly isInternal = isInternalTopic;
+  protected readonly reasons = INTERNAL_TOPIC_REASONS;
 
   constructor() {
     effect(() => {
@@ -69,16 +72,34 @@ export class TopicListComponent {
 
   protected async rename(topic: TopicSummary, event: Event): Promise<void> {
     event.stopPropagation();
+    if (isInternalTopic(topic)) {
+      return;
+    }
     const newName = await this.prompts.renameTo(topic.name);
-    if (newName !== null && (await this.store.rename(topic.name, newName))) {
+    if (newName === null) {
+      return;
+    }
+    try {
+      await this.store.rename(topic.name, newName);
       this.toasts.success('Topic renamed', `${topic.name} → ${newName}`);
+    } catch {
+      // The interceptor's toast tells the reason; the row stays.
     }
   }
 
   protected async confirmDelete(topic: TopicSummary, event: Event): Promise<void> {
     event.stopPropagation();
-    if ((await this.prompts.confirmDelete(topic.name)) && (await this.store.delete(topic.name))) {
+    if (isInternalTopic(topic)) {
+      return;
+    }
+    if (!(await this.prompts.confirmDelete(topic.name))) {
+      return;
+    }
+    try {
+      await this.store.remove(topic.name);
       this.toasts.success('Topic deleted', topic.name);
+    } catch {
+      // The interceptor's toast tells the reason; the row stays.
     }
   }
 }

@@ -11,13 +11,23 @@ import io.nerio.agent.http.OriginPolicy;
 import io.nerio.agent.http.Router;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.KafkaErrors;
+import io.nerio.agent.broker.BrokerRoutes;
+import io.nerio.agent.broker.BrokerService;
+import io.nerio.agent.broker.HealthService;
+import io.nerio.agent.broker.ReassignmentService;
 import io.nerio.agent.message.MessageRoutes;
+import io.nerio.agent.security.AclService;
+import io.nerio.agent.security.QuotaService;
+import io.nerio.agent.security.ScramUserService;
+import io.nerio.agent.security.SecurityRoutes;
 import io.nerio.agent.message.MessageService;
 import io.nerio.agent.message.SearchService;
 import io.nerio.agent.topic.TopicCopies;
+import io.nerio.agent.topic.RecordDeletion;
 import io.nerio.agent.topic.TopicRoutes;
 import io.nerio.agent.topic.TopicService;
 import java.io.IOException;
+import java.nio.file.Path;
 import java.time.Duration;
 import java.time.Instant;
 import java.util.List;
@@ -39,7 +49,7 @@ final class AgentRoutes {
   }
 
   /** Registers every feature's routes and opens the port; returns the port. */
-  int listen(AgentSettings settings, ObjectMapper json, ClusterService clusters, ClusterAccess access,
+  int listen(AgentSettings settings, ObjectMapper json, Path dataDir, ClusterService clusters, ClusterAccess access,
       Instant startedAt) throws IOException {
     Router router = new Router();
     router.get("/actuator/health", ex -> ex.ok(Map.of("status", "UP")));
@@ -49,7 +59,10 @@ final class AgentRoutes {
     ConsumerGroupRoutes.register(router, new ConsumerGroupService(access));
     MessageRoutes.register(router, new MessageService(access), new SearchService(access));
     TopicRoutes.register(router, new TopicService(access),
-        new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv())));
+        new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv()), dataDir, json));
+    BrokerRoutes.register(router, new BrokerService(access), new HealthService(access), new ReassignmentService(access),
+        new RecordDeletion(access));
+    SecurityRoutes.register(router, new AclService(access), new QuotaService(access), new ScramUserService(access));
 
     ErrorMapper errors = new ErrorMapper();
     // Kafka's failures that reach the table bare, not yet put into words.

@@ -50,7 +50,7 @@ public final class Main {
     Runtime.getRuntime().addShutdownHook(new Thread(gateways::close, "shutdown"));
     int port;
     try {
-      port = api.listen(settings, json, clusters, access, startedAt);
+      port = api.listen(settings, json, dir.path(), clusters, access, startedAt);
     } catch (IOException e) {
       throw new StartupFailure(StartupFailure.PORT_UNAVAILABLE, "port",
           "The agent could not listen on 127.0.0.1:" + settings.port() + " (" + e.getMessage() + ").", e);

@@ -45,7 +45,8 @@ public record ConnectionSettings(
 
   /**
    * The cluster's schema registry, where one is set: its URL, how the agent logs in to it (a user name and
-   * password, or a bearer token), and the trust store for its TLS certificate. No URL means none.
+   * password, or a bearer token), and the trust store for its TLS certificate (none: the connection's). No URL
+   * means none. The schema registry client checks these before its first call.
    */
   public record SchemaRegistry(String url, RegistryAuth auth, String username, String password, String token,
       String truststoreLocation, String truststorePassword) {
@@ -53,6 +54,11 @@ public record ConnectionSettings(
 
     public SchemaRegistry {
       auth = auth == null ? RegistryAuth.NONE : auth;
+    }
+
+    /** A registry reached without a login. */
+    public static SchemaRegistry open(String url) {
+      return new SchemaRegistry(url, RegistryAuth.NONE, null, null, null, null, null);
     }
 
     @Override

@@ -19,6 +19,9 @@ public interface EventChannel {
   /** A line clients ignore: keeps the connection in use and finds out whether the client is still there. */
   void comment(String text) throws IOException;
 
+  /** An "error" event carrying the problem as an error body; the channel's last word before it closes. */
+  void error(Problem problem) throws IOException;
+
   boolean isOpen();
 
   /** The id of the last event the client saw before it reconnected, or null. */

@@ -1,6 +1,8 @@
 package io.nerio.agent.http;
 
+import com.fasterxml.jackson.databind.ObjectMapper;
 import io.nerio.agent.core.EventChannel;
+import io.nerio.agent.core.Problem;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.nio.ByteBuffer;
@@ -21,15 +23,17 @@ import org.eclipse.jetty.util.Callback;
 public final class EventStream implements EventChannel {
   private final Request request;
   private final Response response;
+  private final ObjectMapper json;
   private volatile boolean open = true;
   private boolean started;
   /** Set when the answer is a file rather than events. */
   private String attachmentType;
   private String fileName;
 
-  EventStream(Request request, Response response) {
+  EventStream(Request request, Response response, ObjectMapper json) {
     this.request = request;
     this.response = response;
+    this.json = json;
     request.addFailureListener(failure -> open = false);
   }
 
@@ -68,6 +72,11 @@ public final class EventStream implements EventChannel {
       }
     }
     text.append('\n');
+  }
+
+  @Override
+  public void error(Problem problem) throws IOException {
+    send(null, "error", json.writeValueAsString(new ErrorBody(problem.sentence(), problem.reason())));
   }
 
   /** A comment line, which clients ignore: keeps the connection in use and finds out whether the client is there. */

@@ -235,7 +235,7 @@ public final class HttpApi {
     }
 
     private void openStream(Exchange exchange, StreamHandler handler, long started) {
-      EventStream stream = new EventStream(exchange.request(), exchange.response());
+      EventStream stream = new EventStream(exchange.request(), exchange.response(), json);
       exchange.request().getConnectionMetaData().getConnection().getEndPoint().setIdleTimeout(STREAM_IDLE_TIMEOUT_MS);
       try {
         streams.execute(() -> {

@@ -40,7 +40,9 @@ public final class Gateways implements AutoCloseable {
       if (existing != null) {
         existing.close();
       }
-      return new KafkaGateway("nerio-" + shortId(id), settings, oauthUrls, calls, closer);
+      KafkaGateway opened = new KafkaGateway("nerio-" + shortId(id), settings, oauthUrls, calls, closer);
+      opened.prepareReaderWhenOpened();
+      return opened;
     });
   }
 

@@ -86,6 +86,28 @@ class KafkaGatewayTest {
   }
 
   @Test
+  void openingAClusterMakesItsFirstConsumerBeforeAnyRead() throws Exception {
+    // The topic's creation before each test was the cluster's first Admin call: it opened the cluster.
+    long end = System.nanoTime() + TimeUnit.SECONDS.toNanos(10);
+    while (gateway.idleConsumers() == 0 && System.nanoTime() < end) {
+      Thread.sleep(20);
+    }
+    assertEquals(1, gateway.idleConsumers(), "the opened cluster's pool holds one consumer");
+    Consumer<?, ?> lent = gateway.withConsumer(c -> {
+      assertEquals(0, gateway.idleConsumers(), "the read borrows the prepared consumer");
+      return c;
+    }, LIMIT);
+    assertEquals(1, gateway.idleConsumers());
+    assertSame(lent, gateway.withConsumer(c -> c, LIMIT), "the prepared consumer stays in the pool");
+
+    KafkaGateway unsaved = gateways.transientGateway(plaintext());
+    unsaved.call(admin -> admin.describeCluster().nodes().get(), LIMIT);
+    Thread.sleep(300);
+    assertEquals(0, unsaved.idleConsumers(), "settings under test open no reader");
+    unsaved.close();
+  }
+
+  @Test
   void consumersAreReusedUnassignedAndDiscardedAfterAFailureOrATimeOut() throws Exception {
     TopicPartition partition = new TopicPartition(topic, 0);
     Consumer<?, ?> first = gateway.withConsumer(c -> {
