@@ -86,10 +86,7 @@ printf '%-44s %10s %10s %10s %12s\n' "kcat -C -e | jq -c 'select(…)'" "$jq_ms"
 printf '%-44s %10s %10s %10s %12s\n' "kcat -C -e | grep -c" "$grep_ms" "$orders" "$grep_matched" "$(rate "$orders" "$grep_ms")"
 awk -v a="$ms" -v j="$jq_ms" 'BEGIN { printf "agent / kcat+jq speed: %.2f× (goal at least 2×); goal at least 100,000 records/s\n", j / a }'
 [ "$matched" = "$jq_matched" ] || echo "MATCH COUNTS DIFFER: agent $matched, jq $jq_matched"
-# jstat columns: S0U S1U EU OU are the used young and old space in KB.
-awk 'NR > 1 && $1 ~ /^[0-9.]+$/ { used = ($3 + $4 + $6 + $8) / 1024; old = $8 / 1024; if (n == 0 || old < omin) omin = old;
-       if (old > omax) omax = old; if (used > umax) umax = used; n++; last = old }
-     END { printf "heap during the scan (%d samples, 0.5 s apart): old generation %.1f to %.1f MiB (%.1f at the end), all used at most %.1f MiB\n", n, omin, omax, last, umax }' "$work/heap.log"
+heap_summary "$work/heap.log" "the scan"
 
 echo
 echo "== All records of one key (customer-42) =="
