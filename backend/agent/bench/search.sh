@@ -43,7 +43,6 @@ cluster="$(curl -sf -H 'Content-Type: application/json' -d "{\"name\":\"Bench\",
   "$base/clusters" | grep -oP '"id":"\K[^"]+')"
 topic="bench-orders"
 messages="$base/clusters/$cluster/topics/$topic/messages"
-kcat_read() { kcat -C -q -b "$bootstrap" -t "$1" -o beginning -e "${@:2}"; }
 urlencode() { jq -rn --arg v "$1" '$v | @uri'; }
 
 echo "load average: $(cut -d" " -f1-3 /proc/loadavg); $(nproc) cores; JDK $("$java" -version 2>&1 | head -n 1); $(kcat -V 2>&1 | head -n 1); $(jq --version)"
@@ -63,7 +62,15 @@ search() {
 $(grep -A1 '^event: done' "$work/search.out" | grep -oP '"reason":"\K\w+')"
 }
 rate() { awk -v n="$1" -v ms="$2" 'BEGIN { printf "%.0f", n / (ms / 1000) }'; }
-timed() { local s; s="$(now_ms)"; "$@" >"$work/timed.out"; echo $(( $(now_ms) - s )); }
+# CPU time is the figure this loaded machine cannot blur: the agent's own (every thread) from /proc, a pipeline's
+# from time(1), which counts every process it waited for.
+clock_ticks="$(getconf CLK_TCK)"
+agent_cpu_ms() { awk -v t="$clock_ticks" '{ printf "%.0f", ($14 + $15) * 1000 / t }' "/proc/$agent_pid/stat"; }
+# Runs a pipeline; prints "wall-ms cpu-ms", its output in $work/timed.out.
+timed() {
+  /usr/bin/time -f '%e %U %S' -o "$work/time.out" sh -c "$1" >"$work/timed.out"
+  awk '{ printf "%.0f %.0f", $1 * 1000, ($2 + $3) * 1000 }' "$work/time.out"
+}
 
 # The read path warms up on a part of the topic first, as it would in a session that has browsed before.
 search "maxScanned=200000&filter=$(urlencode 'value.order.status == "flagged"')" >/dev/null
@@ -74,27 +81,33 @@ printf '== A nested-field filter matching 0.01 %% of %s orders of about 1 KB ==\
 "$jstat" -gc "$agent_pid" 500 >"$work/heap.log" &
 pids+=($!)
 jstat_pid=$!
+cpu_before="$(agent_cpu_ms)"
 read -r ms scanned matched reason < <(search "limit=10000&filter=$(urlencode 'value.order.status == "flagged"')")
+cpu=$(( $(agent_cpu_ms) - cpu_before ))
 kill "$jstat_pid" 2>/dev/null || true
-jq_ms="$(timed sh -c "kcat -C -q -b $bootstrap -t $topic -o beginning -e -f '%s\n' | jq -c 'select(.order.status == \"flagged\")' | wc -l")"
+read -r jq_ms jq_cpu < <(timed "kcat -C -q -b $bootstrap -t $topic -o beginning -e -f '%s\n' | jq -c 'select(.order.status == \"flagged\")' | wc -l")
 jq_matched="$(cat "$work/timed.out")"
-grep_ms="$(timed sh -c "kcat -C -q -b $bootstrap -t $topic -o beginning -e -f '%s\n' | grep -c '\"status\":\"flagged\"'")"
+read -r grep_ms grep_cpu < <(timed "kcat -C -q -b $bootstrap -t $topic -o beginning -e -f '%s\n' | grep -c '\"status\":\"flagged\"'")
 grep_matched="$(cat "$work/timed.out")"
-printf '%-44s %10s %10s %10s %12s\n' "" "ms" "scanned" "matched" "records/s"
-printf '%-44s %10s %10s %10s %12s\n' "agent search (filter, $reason)" "$ms" "$scanned" "$matched" "$(rate "$scanned" "$ms")"
-printf '%-44s %10s %10s %10s %12s\n' "kcat -C -e | jq -c 'select(…)'" "$jq_ms" "$orders" "$jq_matched" "$(rate "$orders" "$jq_ms")"
-printf '%-44s %10s %10s %10s %12s\n' "kcat -C -e | grep -c" "$grep_ms" "$orders" "$grep_matched" "$(rate "$orders" "$grep_ms")"
-awk -v a="$ms" -v j="$jq_ms" 'BEGIN { printf "agent / kcat+jq speed: %.2f× (goal at least 2×); goal at least 100,000 records/s\n", j / a }'
+printf '%-36s %8s %8s %10s %8s %12s %16s\n' "" "ms" "CPU ms" "scanned" "matched" "records/s" "records/CPU-s"
+row() { printf '%-36s %8s %8s %10s %8s %12s %16s\n' "$1" "$2" "$3" "$4" "$5" "$(rate "$4" "$2")" "$(rate "$4" "$3")"; }
+row "agent search (filter, $reason)" "$ms" "$cpu" "$scanned" "$matched"
+row "kcat -C -e | jq -c 'select(…)'" "$jq_ms" "$jq_cpu" "$orders" "$jq_matched"
+row "kcat -C -e | grep -c" "$grep_ms" "$grep_cpu" "$orders" "$grep_matched"
+awk -v a="$ms" -v j="$jq_ms" -v ac="$cpu" -v jc="$jq_cpu" 'BEGIN { printf "agent / kcat+jq: %.2f× by wall time, %.2f× by CPU time (goal at least 2×); goal at least 100,000 records/s\n", j / a, jc / ac }'
 [ "$matched" = "$jq_matched" ] || echo "MATCH COUNTS DIFFER: agent $matched, jq $jq_matched"
 heap_summary "$work/heap.log" "the scan"
 
 echo
 echo "== All records of one key (customer-42) =="
+cpu_before="$(agent_cpu_ms)"
 read -r kms kscanned kmatched kreason < <(search "limit=10000&key=customer-42")
+kcpu=$(( $(agent_cpu_ms) - cpu_before ))
 read -r fms fscanned fmatched freason < <(search "limit=10000&filter=$(urlencode 'key == "customer-42"')")
-printf '%-44s %10s %10s %10s %12s\n' "" "ms" "scanned" "matched" "records/s"
-printf '%-44s %10s %10s %10s %12s\n' "key search (its partition only)" "$kms" "$kscanned" "$kmatched" "$(rate "$kscanned" "$kms")"
-printf '%-44s %10s %10s %10s %12s\n' "filter key == … (every partition)" "$fms" "$fscanned" "$fmatched" "$(rate "$fscanned" "$fms")"
+fcpu=$(( $(agent_cpu_ms) - cpu_before - kcpu ))
+printf '%-36s %8s %8s %10s %8s %12s %16s\n' "" "ms" "CPU ms" "scanned" "matched" "records/s" "records/CPU-s"
+row "key search (its partition only)" "$kms" "$kcpu" "$kscanned" "$kmatched"
+row "filter key == … (every partition)" "$fms" "$fcpu" "$fscanned" "$fmatched"
 [ "$kmatched" = "$fmatched" ] || echo "MATCH COUNTS DIFFER: key search $kmatched, filter $fmatched"
 
 echo
@@ -120,15 +133,13 @@ helper create "$bootstrap" "$small" 6
 helper produce "$bootstrap" "$small" "$export_records" 100
 export_url="$base/clusters/$cluster/topics/$small/messages/export?format=ndjson"
 curl -s -o /dev/null "$export_url&maxScanned=100000"
-start="$(now_ms)"
-curl -s -o "$work/export.ndjson" "$export_url"
-export_ms=$(( $(now_ms) - start ))
-start="$(now_ms)"
-kcat_read "$small" -J >"$work/kcat.json"
-kcat_ms=$(( $(now_ms) - start ))
-printf '%-44s %10s %10s %12s %12s\n' "" "ms" "lines" "MiB" "records/s"
-printf '%-44s %10s %10s %12s %12s\n' "agent export (NDJSON)" "$export_ms" "$(wc -l <"$work/export.ndjson")" \
-  "$(( $(stat -c %s "$work/export.ndjson") / 1048576 ))" "$(rate "$export_records" "$export_ms")"
-printf '%-44s %10s %10s %12s %12s\n' "kcat -C -e -J > file" "$kcat_ms" "$(wc -l <"$work/kcat.json")" \
-  "$(( $(stat -c %s "$work/kcat.json") / 1048576 ))" "$(rate "$export_records" "$kcat_ms")"
+cpu_before="$(agent_cpu_ms)"
+read -r export_ms curl_cpu < <(timed "curl -s -o $work/export.ndjson '$export_url'")
+export_cpu=$(( $(agent_cpu_ms) - cpu_before + curl_cpu ))
+read -r kcat_ms kcat_cpu < <(timed "kcat -C -q -b $bootstrap -t $small -o beginning -e -J >$work/kcat.json")
+printf '%-36s %8s %8s %10s %8s %12s %16s\n' "" "ms" "CPU ms" "lines" "MiB" "records/s" "records/CPU-s"
+file_row() { printf '%-36s %8s %8s %10s %8s %12s %16s\n' "$1" "$2" "$3" "$(wc -l <"$4")" "$(( $(stat -c %s "$4") / 1048576 ))" \
+  "$(rate "$export_records" "$2")" "$(rate "$export_records" "$3")"; }
+file_row "agent export (NDJSON) + curl" "$export_ms" "$export_cpu" "$work/export.ndjson"
+file_row "kcat -C -e -J > file" "$kcat_ms" "$kcat_cpu" "$work/kcat.json"
 awk -v a="$export_ms" -v k="$kcat_ms" 'BEGIN { printf "agent / kcat speed: %.2f× (goal at least 1×)\n", k / a }'
