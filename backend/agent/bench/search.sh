@@ -24,7 +24,7 @@ for tool in kcat jq curl; do
 done
 "$agent_dir/build.sh" >/dev/null
 kdir="$root/build/kafka-bench-search"
-port_base="${NERIO_BENCH_KAFKA_PORT_BASE:-21690}"
+port_base="${NERIO_BENCH_KAFKA_PORT_BASE:-21890}"
 bootstrap="127.0.0.1:$((port_base + 2))"
 
 work="$(mktemp -d)"
