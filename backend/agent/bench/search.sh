@@ -69,7 +69,7 @@ agent_cpu_ms() { awk -v t="$clock_ticks" '{ printf "%.0f", ($14 + $15) * 1000 / 
 # Runs a pipeline; prints "wall-ms cpu-ms", its output in $work/timed.out.
 timed() {
   /usr/bin/time -f '%e %U %S' -o "$work/time.out" sh -c "$1" >"$work/timed.out"
-  awk '{ printf "%.0f %.0f", $1 * 1000, ($2 + $3) * 1000 }' "$work/time.out"
+  awk '{ printf "%.0f %.0f\n", $1 * 1000, ($2 + $3) * 1000 }' "$work/time.out"
 }
 
 # The read path warms up on a part of the topic first, as it would in a session that has browsed before.
