@@ -1,6 +1,7 @@
 package io.nerio.agent.message;
 
 import com.fasterxml.jackson.core.JsonProcessingException;
+import com.fasterxml.jackson.databind.DeserializationFeature;
 import com.fasterxml.jackson.databind.JsonNode;
 import com.fasterxml.jackson.databind.ObjectMapper;
 import dev.cel.common.CelAbstractSyntaxTree;
@@ -16,7 +17,6 @@ import dev.cel.parser.CelStandardMacro;
 import dev.cel.runtime.CelEvaluationException;
 import dev.cel.runtime.CelRuntime;
 import dev.cel.runtime.CelRuntimeFactory;
-import io.nerio.agent.core.Json;
 import io.nerio.agent.core.Problem;
 import java.util.AbstractList;
 import java.util.AbstractMap;
@@ -32,7 +32,11 @@ import java.util.Set;
  * CEL's {@code matches()} runs on RE2J, so a regular expression costs linear time whatever its form.
  */
 final class RecordFilter {
-  private static final ObjectMapper JSON = Json.mapper();
+  /**
+   * A record's JSON, read as the filter sees it: without the agent's check for repeated names (the last one
+   * counts), which costs more than the rest of the parse, but whole (text after the value is not JSON).
+   */
+  private static final ObjectMapper JSON = new ObjectMapper().enable(DeserializationFeature.FAIL_ON_TRAILING_TOKENS);
   private static final CelCompiler COMPILER = CelCompilerFactory.standardCelCompilerBuilder()
       .setStandardMacros(CelStandardMacro.STANDARD_MACROS)
       .addVar("key", SimpleType.DYN)
