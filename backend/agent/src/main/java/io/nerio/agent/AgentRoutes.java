@@ -13,6 +13,9 @@ import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.message.MessageRoutes;
 import io.nerio.agent.message.MessageService;
+import io.nerio.agent.schema.SchemaRegistries;
+import io.nerio.agent.schema.SchemaRegistryRoutes;
+import io.nerio.agent.schema.SchemaRegistryService;
 import io.nerio.agent.topic.TopicCopies;
 import io.nerio.agent.topic.TopicRoutes;
 import io.nerio.agent.topic.TopicService;
@@ -40,14 +43,15 @@ final class AgentRoutes {
 
   /** Registers every feature's routes and opens the port; returns the port. */
   int listen(AgentSettings settings, ObjectMapper json, Path dataDir, ClusterService clusters, ClusterAccess access,
-      Instant startedAt) throws IOException {
+      SchemaRegistries registries, Instant startedAt) throws IOException {
     Router router = new Router();
     router.get("/actuator/health", ex -> ex.ok(Map.of("status", "UP")));
     router.get("/api/v1/agent/info", ex -> ex.ok(new AgentInfo("Nerio agent", Main.version(),
         AppInfoParser.getVersion(), Runtime.version().toString(), ProcessHandle.current().pid(), startedAt, List.of())));
     ClusterRoutes.register(router, clusters);
     ConsumerGroupRoutes.register(router, new ConsumerGroupService(access));
-    MessageRoutes.register(router, new MessageService(access));
+    MessageRoutes.register(router, new MessageService(access, registries));
+    SchemaRegistryRoutes.register(router, new SchemaRegistryService(registries));
     TopicRoutes.register(router, new TopicService(access),
         new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv()), dataDir, json));
 
