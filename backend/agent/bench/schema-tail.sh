@@ -33,10 +33,11 @@ trap cleanup EXIT
 "$root/scripts/schema-registry.sh" status >/dev/null || registry_started=1
 "$root/scripts/schema-registry.sh" start >/dev/null
 # shellcheck disable=SC1091
-. "$root/build/schema-registry/env.sh"
+. "${NERIO_SCHEMA_REGISTRY_DIR:-$root/build/schema-registry}/env.sh"
 private_broker_start
 
-bench relay "$NERIO_SCHEMA_REGISTRY_URL" "$work/relay.port" "$work/relay.count" &
+# Started without the function, so that the pid is the JVM's and the exit trap stops it.
+"$java" -cp "$jar" "$here/SchemaDecodeBench.java" relay "$NERIO_SCHEMA_REGISTRY_URL" "$work/relay.port" "$work/relay.count" &
 pids+=($!)
 until [ -s "$work/relay.port" ]; do sleep 0.05; done
 relay="http://127.0.0.1:$(cat "$work/relay.port")"
@@ -54,8 +55,9 @@ tail_of() {
   local kind="$1" topic="nerio-bench-$1-$(date +%s)-$RANDOM"
   kafka create "$bootstrap" "$topic" 6
   rm -f "$work/ready"
-  bench sse "$base/clusters/$cluster/topics/$topic/messages/stream" "$records" "$work/ready" >"$work/$kind.out" &
+  "$java" -cp "$jar" "$here/SchemaDecodeBench.java" sse "$base/clusters/$cluster/topics/$topic/messages/stream" "$records" "$work/ready" >"$work/$kind.out" &
   local sse=$!
+  pids+=("$sse")
   until [ -s "$work/ready" ]; do sleep 0.05; done
   bench produce "$bootstrap" "$topic" "$records" "$kind" "$id" >&2
   wait "$sse"
