@@ -218,18 +218,12 @@ public final class MessageService {
     if (request.partition() != null && request.partition() < 0) {
       throw Problem.badRequest("The partition must be 0 or more, not " + request.partition() + ".");
     }
-    byte[] key = request.keyFormat() == null
-        ? Encoding.named(request.keyEncoding(), request.key() == null ? Encoding.NULL : Encoding.STRING, "key")
-            .bytes(request.key(), "key")
-        : withSchema(clusterId, "key", request.keyFormat(), request.keyEncoding(),
-            new SchemaCodec.EncodeRequest(null, subject(request.keySubject(), topic + "-key"),
-                request.keySchemaVersion(), request.keyMessage(), request.key()));
-    byte[] value = request.valueFormat() == null
-        ? Encoding.named(request.valueEncoding(), request.value() == null ? Encoding.NULL : Encoding.STRING, "value")
-            .bytes(request.value(), "value")
-        : withSchema(clusterId, "value", request.valueFormat(), request.valueEncoding(),
-            new SchemaCodec.EncodeRequest(null, subject(request.valueSubject(), topic + "-value"),
-                request.valueSchemaVersion(), request.valueMessage(), request.value()));
+    byte[] key = bytes(clusterId, "key", request.key(), request.keyEncoding(), request.keyFormat(),
+        new SchemaCodec.EncodeRequest(null, subject(request.keySubject(), topic + "-key"), request.keySchemaVersion(),
+            request.keyMessage(), request.key()));
+    byte[] value = bytes(clusterId, "value", request.value(), request.valueEncoding(), request.valueFormat(),
+        new SchemaCodec.EncodeRequest(null, subject(request.valueSubject(), topic + "-value"),
+            request.valueSchemaVersion(), request.valueMessage(), request.value()));
     List<org.apache.kafka.common.header.Header> headers = new ArrayList<>();
     if (request.headers() != null) {
       for (MessageHeader header : request.headers()) {
@@ -242,6 +236,15 @@ public final class MessageService {
       }
     }
     return new ProducerRecord<>(topic, request.partition(), key, value, headers);
+  }
+
+  /** A key's or value's bytes: its text in the encoding named, or, with a schema format, through the schema. */
+  private byte[] bytes(String clusterId, String part, String text, String encoding, String format,
+      SchemaCodec.EncodeRequest schema) {
+    if (format == null) {
+      return Encoding.named(encoding, text == null ? Encoding.NULL : Encoding.STRING, part).bytes(text, part);
+    }
+    return withSchema(clusterId, part, format, encoding, schema);
   }
 
   /**
