@@ -4,6 +4,7 @@ import { catchError, throwError } from 'rxjs';
 import { ToastService } from '../../shared/toast/toast.service';
 import { AgentService } from './agent.service';
 import { errorBody } from '../../shared/api/error-body';
+import { QUIET } from '../../shared/api/quiet';
 
 /** Reports failures: no response starts the connection-loss check, an error status raises a toast. */
 export const errorInterceptor: HttpInterceptorFn = (req, next) => {
@@ -14,7 +15,7 @@ export const errorInterceptor: HttpInterceptorFn = (req, next) => {
       if (failure instanceof HttpErrorResponse) {
         if (failure.status === 0) {
           void agent.connectionLost();
-        } else {
+        } else if (!req.context.get(QUIET)) {
           const { message, error } = errorBody(failure);
           toasts.error(message ?? `Request failed (${failure.status})`, error !== message ? error : undefined);
         }
