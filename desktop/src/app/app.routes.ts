@@ -40,6 +40,14 @@ export const routes: Routes = [
           ),
       },
       {
+        path: 'clusters/:clusterId/schemas',
+        loadComponent: () => import('../schemas/subject-list/subject-list.component').then((m) => m.SubjectListComponent),
+      },
+      {
+        path: 'clusters/:clusterId/schemas/:subject',
+        loadComponent: () => import('../schemas/subject-detail/subject-detail.component').then((m) => m.SubjectDetailComponent),
+      },
+      {
         path: 'clusters/:clusterId/topics/:topicName/messages',
         loadComponent: () =>
           import('../messages/message-browser/message-browser.component').then((m) => m.MessageBrowserComponent),

@@ -42,8 +42,9 @@ export class SchemaService {
   }
 
   /** The subject's own level, or the global one without a subject. */
-  compatibility(clusterId: string, subject?: string): Observable<Compatibility> {
-    return this.http.get<Compatibility>(subject === undefined ? this.url(clusterId, 'config') : this.url(clusterId, 'config', subject));
+  compatibility(clusterId: string, subject?: string, silent = false): Observable<Compatibility> {
+    const url = subject === undefined ? this.url(clusterId, 'config') : this.url(clusterId, 'config', subject);
+    return this.http.get<Compatibility>(url, { context: silent ? quiet() : undefined });
   }
 
   setCompatibility(clusterId: string, subject: string, compatibility: string): Observable<Compatibility> {
