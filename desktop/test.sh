@@ -48,6 +48,19 @@ if [ -z "${NERIO_KAFKA_BOOTSTRAP:-}" ]; then
   # shellcheck disable=SC1091
   . "$root/build/kafka/env.sh"
 fi
-trap '[ -n "$started_kafka" ] && "$root/scripts/kafka.sh" stop >/dev/null 2>&1' EXIT
+
+# The Schemas view and the decoded records need a schema registry: the in-memory test one unless one is named.
+started_registry=""
+if [ -z "${NERIO_SCHEMA_REGISTRY_URL:-}" ] && [ -x "$root/scripts/schema-registry.sh" ]; then
+  "$root/scripts/schema-registry.sh" status >/dev/null 2>&1 || started_registry=1
+  "$root/scripts/schema-registry.sh" start >/dev/null
+  # shellcheck disable=SC1091
+  . "$root/build/schema-registry/env.sh"
+fi
+cleanup() {
+  [ -z "$started_registry" ] || "$root/scripts/schema-registry.sh" stop >/dev/null 2>&1 || true
+  [ -z "$started_kafka" ] || "$root/scripts/kafka.sh" stop >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
 
 npx playwright test
