@@ -1,12 +1,10 @@
 import { Page } from '@playwright/test';
-import { AGENT_ORIGIN } from './agent';
-import { KAFKA_BOOTSTRAP, expect, test } from './fixtures';
+import { KAFKA_BOOTSTRAP, call, expect, test } from './fixtures';
 
 // One topic whose values go through the test registry (scripts/schema-registry.sh): what one test writes, the next reads.
 test.describe.configure({ mode: 'serial' });
 
 const REGISTRY = process.env['NERIO_SCHEMA_REGISTRY_URL'] ?? '';
-const API = `${AGENT_ORIGIN}/api/v1`;
 const SUFFIX = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`;
 const TOPIC = `e2e-schemas-${SUFFIX}`;
 const SUBJECT = `${TOPIC}-value`;
@@ -22,25 +20,14 @@ const V2 = order({ name: 'note', type: 'string', default: '' });
 const V3 = order({ name: 'note', type: 'string', default: '' }, { name: 'channel', type: ['null', 'string'], default: null });
 let clusterId = '';
 
-async function call<T>(base: string, method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(`${base}${path}`, {
-    method,
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  expect(response.ok, `${method} ${path}: ${response.status} ${text}`).toBe(true);
-  return (text ? JSON.parse(text) : null) as T;
-}
-
 test.skip(!REGISTRY, 'NERIO_SCHEMA_REGISTRY_URL is not set: start scripts/schema-registry.sh and source build/schema-registry/env.sh.');
 
 test.beforeAll(async () => {
   // The subject's two versions are written straight into the registry, as another team's producer would have.
   for (const schema of [V1, V2]) {
-    await call(REGISTRY, 'POST', `/subjects/${SUBJECT}/versions`, { schema });
+    await call('POST', `/subjects/${SUBJECT}/versions`, { schema }, REGISTRY);
   }
-  const cluster = await call<{ id: string }>(API, 'POST', '/clusters', {
+  const cluster = await call<{ id: string }>('POST', '/clusters', {
     name: `Schemas e2e ${SUFFIX}`,
     bootstrapServers: KAFKA_BOOTSTRAP,
     securityProtocol: 'PLAINTEXT',
@@ -48,13 +35,13 @@ test.beforeAll(async () => {
     schemaRegistryAuth: 'NONE',
   });
   clusterId = cluster.id;
-  await call(API, 'POST', `/clusters/${clusterId}/topics`, { name: TOPIC, partitions: 1, replicationFactor: 1, configs: {} });
+  await call('POST', `/clusters/${clusterId}/topics`, { name: TOPIC, partitions: 1, replicationFactor: 1, configs: {} });
 });
 
 test.afterAll(async () => {
   if (clusterId) {
-    await call(API, 'DELETE', `/clusters/${clusterId}/topics/${TOPIC}`);
-    await call(API, 'DELETE', `/clusters/${clusterId}`);
+    await call('DELETE', `/clusters/${clusterId}/topics/${TOPIC}`);
+    await call('DELETE', `/clusters/${clusterId}`);
   }
   if (REGISTRY) {
     await fetch(`${REGISTRY}/subjects/${SUBJECT}`, { method: 'DELETE' });

@@ -1,3 +1,4 @@
+import { NgTemplateOutlet } from '@angular/common';
 import { DIALOG_DATA, Dialog, DialogRef } from '@angular/cdk/dialog';
 import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
@@ -44,7 +45,7 @@ export function openClusterForm(dialog: Dialog, data: ClusterFormData): Observab
 @Component({
   selector: 'app-cluster-form-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, NumberPipe, DialogHeaderComponent, DialogFooterComponent],
+  imports: [ReactiveFormsModule, NgTemplateOutlet, IconComponent, SpinnerComponent, NumberPipe, DialogHeaderComponent, DialogFooterComponent],
   templateUrl: './cluster-form-dialog.component.html',
   styleUrl: './cluster-form-dialog.component.css',
 })

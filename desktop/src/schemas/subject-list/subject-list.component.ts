@@ -17,7 +17,7 @@ import { SubjectListStore } from '../subject-list.store';
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [PagerComponent, ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, TooltipDirective],
   templateUrl: './subject-list.component.html',
-  styleUrl: './subject-list.component.css',
+  styleUrls: ['../../shared/styles/paged-list-page.css', './subject-list.component.css'],
 })
 export class SubjectListComponent {
   private readonly router = inject(Router);
