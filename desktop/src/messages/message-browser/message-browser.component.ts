@@ -11,7 +11,8 @@ import { ToastService } from '../../shared/toast/toast.service';
 import { browseQuery } from '../browse-query';
 import { JsonViewerComponent } from '../json-viewer/json-viewer.component';
 import { MessageRecord, POSITIONS, Position, recordId } from '../message.model';
-import { clockTime, fullTimestamp, rowPreview, valueFileName } from '../record-format';
+import { LOCAL_DATE_TIME_PLACEHOLDER } from '../../shared/format/local-time';
+import { fullTimestamp, isTombstone, rowPreview, rowTime, valueFileName } from '../record-format';
 import { MessageBrowserStore } from './message-browser.store';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 
@@ -49,7 +50,9 @@ export class MessageBrowserComponent {
   });
 
   protected readonly recordId = recordId;
-  protected readonly clockTime = clockTime;
+  protected readonly rowTime = rowTime;
+  protected readonly isTombstone = isTombstone;
+  protected readonly dateTimePlaceholder = LOCAL_DATE_TIME_PLACEHOLDER;
   protected readonly fullTimestamp = fullTimestamp;
   protected readonly rowPreview = rowPreview;
 
@@ -80,6 +83,21 @@ export class MessageBrowserComponent {
 
   protected select(record: MessageRecord): void {
     this.store.select(record);
+  }
+
+  /** Up and Down (and Home, End) move the selection through the list, and the focus with it. */
+  protected moveSelection(event: KeyboardEvent): void {
+    const records = this.store.records();
+    const at = records.findIndex((record) => recordId(record) === this.selectedId());
+    const next = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: records.length - 1 }[event.key];
+    if (next === undefined || next < 0 || next >= records.length) {
+      return;
+    }
+    event.preventDefault();
+    this.store.select(records[next]);
+    const rows = (event.currentTarget as HTMLElement).querySelectorAll<HTMLButtonElement>('button.row');
+    rows[next]?.focus();
+    rows[next]?.scrollIntoView({ block: 'nearest' });
   }
 
   protected async copyValue(): Promise<void> {
