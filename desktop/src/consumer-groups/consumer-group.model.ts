@@ -85,3 +85,8 @@ export interface OffsetChange {
   previousOffset: number | null;
   newOffset: number;
 }
+
+/** A member's host as the client reports it, without the "/" that Java's address text puts in front. */
+export function clientHost(host: string | null): string {
+  return (host ?? '').replace(/^\//, '');
+}

@@ -9,6 +9,7 @@ import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { deleteGroupConfirmation } from '../group-actions';
 import { isInactive, stateBadge, stateLabel } from '../group-state';
+import { clientHost } from '../consumer-group.model';
 import { openResetOffsets } from '../reset-offsets-dialog/reset-offsets-dialog.component';
 import { ConsumerGroupDetailStore } from './consumer-group-detail.store';
 import { byTopic, progress } from './topic-blocks';
@@ -46,6 +47,7 @@ export class ConsumerGroupDetailComponent {
   });
   protected readonly byTopic = computed(() => byTopic(this.store.detail()?.partitions ?? []));
   protected readonly progress = progress;
+  protected readonly clientHost = clientHost;
   protected readonly stateBadge = stateBadge;
   protected readonly stateLabel = stateLabel;
 

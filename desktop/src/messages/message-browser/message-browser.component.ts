@@ -4,7 +4,7 @@ import { FormControl, FormGroup, ReactiveFormsModule } from '@angular/forms';
 import { RouterLink } from '@angular/router';
 import { saveText } from '../../shared/download/save-text';
 import { EmptyStateComponent } from '../../shared/empty-state/empty-state.component';
-import { NumberPipe } from '../../shared/format/format.pipes';
+import { CountPipe, NumberPipe } from '../../shared/format/format.pipes';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
@@ -20,7 +20,7 @@ import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 @Component({
   selector: 'app-message-browser',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, RouterLink, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, JsonViewerComponent, TooltipDirective],
+  imports: [ReactiveFormsModule, RouterLink, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, CountPipe, JsonViewerComponent, TooltipDirective],
   providers: [MessageBrowserStore],
   templateUrl: './message-browser.component.html',
   styleUrl: './message-browser.component.css',

@@ -59,6 +59,26 @@ describe('TopicListComponent', () => {
     expect(http.match((r) => r.url === TOPICS_API)).toHaveLength(0);
   });
 
+  it('shows the search the list is filtered by when the view opens again, and clears it for another cluster', async () => {
+    const { fixture, answer, typeSearch } = render();
+    await answer(['a', 'orders']);
+    await typeSearch('orders', 250);
+    await answer(['orders']);
+    fixture.destroy();
+
+    const again = TestBed.createComponent(TopicListComponent);
+    again.componentRef.setInput('clusterId', CLUSTER);
+    again.detectChanges();
+    const box = () => (again.nativeElement as HTMLElement).querySelector('input[type=search]') as HTMLInputElement;
+    expect(box().value).toBe('orders');
+    expect(http.match((r) => r.url === TOPICS_API)[0].request.params.get('search')).toBe('orders');
+
+    again.componentRef.setInput('clusterId', 'other');
+    again.detectChanges();
+    expect(box().value).toBe('');
+    expect(http.match((r) => r.url === TOPICS_API).map((r) => r.request.params.get('search'))).toEqual(['']);
+  });
+
   it.each([
     [[], 0, '0 topics'],
     [['a'], 1, '1 topic'],

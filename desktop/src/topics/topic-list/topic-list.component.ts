@@ -15,7 +15,7 @@ import { TopicPrompts } from '../topic-prompts';
 import { openTopicForm } from '../topic-form-dialog/topic-form-dialog.component';
 import { PagerComponent } from '../../shared/pager/pager.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
-import { searchText } from '../../shared/search/search-debounce';
+import { searchText, showStoredSearch } from '../../shared/search/search-debounce';
 
 @Component({
   selector: 'app-topic-list',
@@ -42,6 +42,7 @@ export class TopicListComponent {
       const clusterId = this.clusterId();
       untracked(() => void this.store.init(clusterId));
     });
+    showStoredSearch(this.search, this.store.search);
     searchText(this.search).subscribe((text) => void this.store.setSearch(text));
   }
 

@@ -246,7 +246,7 @@ public final class TopicService {
     refuseReserved(topic, "delete or rename it");
     admin(clusterId, topic, admin -> {
       refuseInternal(describe(admin, topic), "delete or rename it");
-      admin.deleteTopics(List.of(topic), new DeleteTopicsOptions().timeoutMs(CALL_MS)).all().get();
+      deleteTopic(admin, topic);
       log.info("deleted topic {}", topic);
       return null;
     });
@@ -286,7 +286,7 @@ public final class TopicService {
             e.error());
       }
       try {
-        admin.deleteTopics(List.of(source), new DeleteTopicsOptions().timeoutMs(CALL_MS)).all().get();
+        deleteTopic(admin, source);
       } catch (Exception e) {
         log.warn("renaming {} to {}: the new topic exists, the old one could not be deleted", source, target, e);
         throw new ApiException(502, "“" + target + "” was created, but “" + source + "” could not be deleted: "
@@ -385,6 +385,13 @@ public final class TopicService {
       throw TopicErrors.translate(e, topic.name());
     }
     awaitShown(topic.name(), () -> describe(admin, topic.name()) != null);
+  }
+
+  /** Deletes the topic and waits until the cluster's metadata no longer lists it, so a reload does not show it. */
+  private static void deleteTopic(Admin admin, String topic) throws Exception {
+    admin.deleteTopics(List.of(topic), new DeleteTopicsOptions().timeoutMs(CALL_MS)).all().get();
+    awaitShown(topic, () -> !admin.listTopics(new ListTopicsOptions().listInternal(true).timeoutMs(CALL_MS))
+        .names().get().contains(topic));
   }
 
   /** A look at the cluster that tells whether it shows a change yet. */
