@@ -1,9 +1,10 @@
 import { Dialog } from '@angular/cdk/dialog';
-import { ChangeDetectionStrategy, Component, effect, inject, input, untracked } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, effect, inject, input, signal, untracked } from '@angular/core';
 import { Router, RouterLink } from '@angular/router';
 import { stateBadge, stateLabel } from '../../consumer-groups/group-state';
 import { NumberPipe } from '../../shared/format/format.pipes';
 import { ConfigTableComponent } from '../../shared/config-table/config-table.component';
+import { filterConfigs, overridesFirst } from '../../shared/config-table/config-view';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
@@ -14,7 +15,7 @@ import { CopyBannerStore } from '../copy-banner/copy-banner.store';
 import { openTopicConfig } from '../topic-config-dialog/topic-config-dialog.component';
 import { INTERNAL_TOPIC_REASONS, isInternalTopic } from '../internal-topic';
 import { PartitionDetail } from '../topic.model';
-import { TopicPrompts } from '../topic-prompts';
+import { TopicPrompts, renamedToast } from '../topic-prompts';
 import { inSync, laneWidth } from './partition-lanes';
 import { TopicDetailStore, TopicTab } from './topic-detail.store';
 import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
@@ -58,6 +59,9 @@ export class TopicDetailComponent {
   protected readonly reasons = INTERNAL_TOPIC_REASONS;
   protected readonly stateBadge = stateBadge;
   protected readonly stateLabel = stateLabel;
+  protected readonly configFilter = signal('');
+  /** The overrides first, where a user looks for what was changed; then the defaults. */
+  protected readonly shownConfigs = computed(() => overridesFirst(filterConfigs(this.store.detail()?.configs ?? [], this.configFilter())));
 
   constructor() {
     effect(() => {
@@ -130,10 +134,11 @@ export class TopicDetailComponent {
     if (this.locked()) {
       return;
     }
-    const newName = await this.prompts.renameTo(name);
-    const renamed = newName === null ? null : await this.store.rename(newName);
+    const answer = await this.prompts.renameTo(name);
+    const renamed = answer === null ? null : await this.store.rename(answer.newName, answer.copyMessages);
     if (renamed !== null) {
-      this.toasts.success('Topic renamed', `${name} → ${renamed}`);
+      this.toasts.success(...renamedToast(name, renamed, answer!.copyMessages));
+      // A copy's progress shows on the new topic's page.
       void this.router.navigate(['/clusters', clusterId, 'topics', renamed]);
     }
   }

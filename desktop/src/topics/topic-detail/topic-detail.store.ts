@@ -90,9 +90,9 @@ export const TopicDetailStore = signalStore(
         }
       },
       /** Renames the topic: the new topic's name as the agent gave it, or null when it refused. */
-      async rename(newName: string): Promise<string | null> {
+      async rename(newName: string, copyMessages = false): Promise<string | null> {
         try {
-          const renamed = await firstValueFrom(topics.rename(store.clusterId(), store.topicName(), newName));
+          const renamed = await firstValueFrom(topics.rename(store.clusterId(), store.topicName(), newName, copyMessages));
           return renamed.name;
         } catch {
           return null; // The interceptor's toast tells the reason.

@@ -198,7 +198,7 @@ describe('TopicListComponent dialogs', () => {
 
   it('renames to the name entered and reloads; a refused rename changes nothing', async () => {
     const { press, fixture, reloads } = await render();
-    dialogResult = 'orders.v2';
+    dialogResult = { name: 'orders.v2', option: false };
     press('Rename');
     await fixture.whenStable();
     http.expectOne({ method: 'POST', url: `${TOPICS_API}/orders/rename` }).flush(summary('orders.v2'));

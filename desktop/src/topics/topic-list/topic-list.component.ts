@@ -11,7 +11,7 @@ import { openCloneTopic } from '../clone-topic-dialog/clone-topic-dialog.compone
 import { INTERNAL_TOPIC_REASONS, isInternalTopic } from '../internal-topic';
 import { TopicListStore } from '../topic-list.store';
 import { TopicSummary } from '../topic.model';
-import { TopicPrompts } from '../topic-prompts';
+import { TopicPrompts, renamedToast } from '../topic-prompts';
 import { openTopicForm } from '../topic-form-dialog/topic-form-dialog.component';
 import { PagerComponent } from '../../shared/pager/pager.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
@@ -76,13 +76,13 @@ export class TopicListComponent {
     if (isInternalTopic(topic)) {
       return;
     }
-    const newName = await this.prompts.renameTo(topic.name);
-    if (newName === null) {
+    const answer = await this.prompts.renameTo(topic.name);
+    if (answer === null) {
       return;
     }
     try {
-      await this.store.rename(topic.name, newName);
-      this.toasts.success('Topic renamed', `${topic.name} → ${newName}`);
+      await this.store.rename(topic.name, answer.newName, answer.copyMessages);
+      this.toasts.success(...renamedToast(topic.name, answer.newName, answer.copyMessages));
     } catch {
       // The interceptor's toast tells the reason; the row stays.
     }

@@ -268,6 +268,35 @@ public final class TopicService {
    * A refusal or failure before the deletion leaves the old topic as it was, and the answer says so.
    */
   public TopicSummary rename(String clusterId, String source, String newName) {
+    return renaming(clusterId, source, newName, (admin, target, created) -> {
+      try {
+        deleteTopic(admin, source);
+      } catch (Exception e) {
+        log.warn("renaming {} to {}: the new topic exists, the old one could not be deleted", source, target, e);
+        throw new ApiException(502, "“" + target + "” was created, but “" + source + "” could not be deleted: "
+            + TopicErrors.detail(KafkaErrors.unwrap(e)) + ". Both topics exist now; delete “" + source
+            + "” once the cause is fixed.", "Rename incomplete");
+      }
+      log.info("renamed topic {} to {}", source, target);
+      return created;
+    });
+  }
+
+  /**
+   * The first half of a rename that copies the messages: the new topic like the old one, with the same refusals
+   * as a rename. The old one is left for the copy to delete once it has finished.
+   */
+  public TopicSummary renameTarget(String clusterId, String source, String newName) {
+    return renaming(clusterId, source, newName, (admin, target, created) -> created);
+  }
+
+  /** What a rename does once the new topic exists. */
+  @FunctionalInterface
+  private interface AfterCreate {
+    TopicSummary apply(Admin admin, String target, TopicSummary created) throws Exception;
+  }
+
+  private TopicSummary renaming(String clusterId, String source, String newName, AfterCreate then) {
     refuseReserved(source, "delete or rename it");
     String target = newName(newName, "new topic name");
     if (target.equals(source)) {
@@ -285,16 +314,7 @@ public final class TopicService {
         throw new ApiException(e.status(), e.getMessage() + " “" + source + "” was not renamed and is unchanged.",
             e.error());
       }
-      try {
-        deleteTopic(admin, source);
-      } catch (Exception e) {
-        log.warn("renaming {} to {}: the new topic exists, the old one could not be deleted", source, target, e);
-        throw new ApiException(502, "“" + target + "” was created, but “" + source + "” could not be deleted: "
-            + TopicErrors.detail(KafkaErrors.unwrap(e)) + ". Both topics exist now; delete “" + source
-            + "” once the cause is fixed.", "Rename incomplete");
-      }
-      log.info("renamed topic {} to {}", source, target);
-      return created;
+      return then.apply(admin, target, created);
     });
   }
 
@@ -388,7 +408,7 @@ public final class TopicService {
   }
 
   /** Deletes the topic and waits until the cluster's metadata no longer lists it, so a reload does not show it. */
-  private static void deleteTopic(Admin admin, String topic) throws Exception {
+  static void deleteTopic(Admin admin, String topic) throws Exception {
     admin.deleteTopics(List.of(topic), new DeleteTopicsOptions().timeoutMs(CALL_MS)).all().get();
     awaitShown(topic, () -> !admin.listTopics(new ListTopicsOptions().listInternal(true).timeoutMs(CALL_MS))
         .names().get().contains(topic));
