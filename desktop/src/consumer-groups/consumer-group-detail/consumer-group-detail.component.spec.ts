@@ -52,6 +52,8 @@ describe('ConsumerGroupDetailComponent', () => {
   }
 
   afterEach(() => {
+    // Every detail read is followed by its lag samples; the charts have tests of their own.
+    http.match(`${GROUP}/lag-history`).forEach((request) => request.flush({ samples: [] }));
     http.verify();
     TestBed.resetTestingModule();
   });

@@ -30,8 +30,11 @@ describe('ConsumerGroupDetailStore', () => {
     vi.useRealTimers();
   });
 
-  const answer = async (body: ConsumerGroupDetail) => {
+  // Each detail read is a lag sample; its window follows.
+  const answer = async (body: ConsumerGroupDetail, samples = [{ time: 1, totalLag: body.totalLag, topics: {} }]) => {
     http.expectOne(URL).flush(body);
+    await vi.advanceTimersByTimeAsync(0);
+    http.expectOne(`${URL}/lag-history`).flush({ samples });
     await vi.advanceTimersByTimeAsync(0);
   };
   const refuse = async (status: number) => {
@@ -43,6 +46,18 @@ describe('ConsumerGroupDetailStore', () => {
     void store.fetch('c1', 'team/a', false);
     await answer(group(1));
   }
+
+  it('fetches the lag samples after each detail, and forgets them with the group', async () => {
+    await shown();
+    expect(store.lagSamples()).toEqual([{ time: 1, totalLag: 1, topics: {} }]);
+    void store.fetch('c1', 'team/a', true);
+    await answer(group(5), [{ time: 1, totalLag: 1, topics: {} }, { time: 2, totalLag: 5, topics: { t: 5 } }]);
+    expect(store.lagSamples().map((s) => s.totalLag)).toEqual([1, 5]);
+    void store.fetch('c1', 'other', false);
+    expect(store.lagSamples()).toEqual([]);
+    http.expectOne(() => true).flush({ message: 'x' }, { status: 404, statusText: 'x' });
+    await vi.advanceTimersByTimeAsync(0);
+  });
 
   it.each([
     [404, 'Consumer group not found.'],

@@ -1,5 +1,5 @@
 import { Dialog } from '@angular/cdk/dialog';
-import { ChangeDetectionStrategy, Component, computed, effect, inject, input, signal, untracked } from '@angular/core';
+import { ChangeDetectionStrategy, Component, DestroyRef, computed, effect, inject, input, signal, untracked } from '@angular/core';
 import { Router, RouterLink } from '@angular/router';
 import { stateBadge, stateLabel } from '../../consumer-groups/group-state';
 import { NumberPipe } from '../../shared/format/format.pipes';
@@ -17,6 +17,8 @@ import { INTERNAL_TOPIC_REASONS, isInternalTopic } from '../internal-topic';
 import { PartitionDetail } from '../topic.model';
 import { TopicPrompts, renamedToast } from '../topic-prompts';
 import { inSync, laneWidth } from './partition-lanes';
+import { OffsetSample, SAMPLE_EVERY_MS, offsetSample, throughputChartData, withSample } from './throughput';
+import { TimeChartComponent } from '../../shared/chart/time-chart.component';
 import { TopicDetailStore, TopicTab } from './topic-detail.store';
 import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
@@ -33,6 +35,7 @@ import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
     SegmentTabsComponent,
     CopyBannerComponent,
     ConfigTableComponent,
+    TimeChartComponent,
   ],
   providers: [TopicDetailStore, CopyBannerStore],
   templateUrl: './topic-detail.component.html',
@@ -60,6 +63,12 @@ export class TopicDetailComponent {
   protected readonly stateBadge = stateBadge;
   protected readonly stateLabel = stateLabel;
   protected readonly configFilter = signal('');
+  /** End offsets sampled every 5 s while the detail is open; the chart needs two. */
+  private readonly offsetSamples = signal<OffsetSample[]>([]);
+  protected readonly throughput = computed(() => {
+    const samples = this.offsetSamples();
+    return samples.length < 2 ? null : throughputChartData(samples);
+  });
   /** The overrides first, where a user looks for what was changed; then the defaults. */
   protected readonly shownConfigs = computed(() => overridesFirst(filterConfigs(this.store.detail()?.configs ?? [], this.configFilter())));
 
@@ -68,11 +77,21 @@ export class TopicDetailComponent {
       const clusterId = this.clusterId();
       const topicName = this.topicName();
       untracked(() => {
+        this.offsetSamples.set([]);
         this.store.open(clusterId, topicName);
         // When a copy followed here ends, its messages count in the header and the lanes.
         void this.copies.watch(clusterId, topicName, () => void this.store.refreshQuietly());
       });
     });
+    // Every detail read is a sample of the end offsets; reads come every 5 s while the view is open.
+    effect(() => {
+      const detail = this.store.detail();
+      if (detail !== null && detail.name === this.topicName()) {
+        untracked(() => this.offsetSamples.update((samples) => withSample(samples, offsetSample(Date.now(), detail.partitions))));
+      }
+    });
+    const sampler = setInterval(() => void this.store.refreshQuietly(), SAMPLE_EVERY_MS);
+    inject(DestroyRef).onDestroy(() => clearInterval(sampler));
   }
 
   /** Whether the topic shown is one of Kafka's own, which Nerio does not delete, rename or change. */
