@@ -91,7 +91,7 @@ public final class ConsumerGroupService {
   ConsumerGroupService(ClusterAccess access, int topicScanLimit) {
     this.access = access;
     this.topicScanLimit = topicScanLimit;
-    this.history = new LagHistory(java.time.Clock.systemUTC());
+    this.history = new LagHistory(System::currentTimeMillis);
   }
 
   public Page<ConsumerGroupSummary> list(String clusterId, PageRequest request) {

@@ -1,6 +1,5 @@
 package io.nerio.agent.group;
 
-import java.time.Clock;
 import java.time.Duration;
 import java.util.ArrayDeque;
 import java.util.Deque;
@@ -8,6 +7,7 @@ import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
+import java.util.function.LongSupplier;
 
 /**
  * The lag of the consumer groups someone is watching, for the group detail's charts. A sample is taken at each
@@ -27,11 +27,12 @@ public final class LagHistory {
 
   private record Key(String clusterId, String groupId) {}
 
-  private final Clock clock;
+  /** Epoch milliseconds now. */
+  private final LongSupplier clock;
   // Reads of a group's detail are a few a minute: one lock for all is plenty.
   private final Map<Key, Deque<LagSample>> groups = new HashMap<>();
 
-  public LagHistory(Clock clock) {
+  public LagHistory(LongSupplier clock) {
     this.clock = clock;
   }
 
@@ -41,7 +42,7 @@ public final class LagHistory {
     for (ConsumerGroupDetail.GroupPartition p : detail.partitions()) {
       topics.merge(p.topic(), p.lag() == null ? 0L : p.lag(), Long::sum);
     }
-    long now = clock.millis();
+    long now = clock.getAsLong();
     LagSample sample = new LagSample(now, detail.totalLag(), java.util.Collections.unmodifiableMap(topics));
     groups.compute(new Key(clusterId, detail.groupId()), (key, samples) -> {
       Deque<LagSample> kept = samples == null ? new ArrayDeque<>() : samples;
@@ -55,7 +56,7 @@ public final class LagHistory {
   }
 
   public synchronized LagSamples samples(String clusterId, String groupId) {
-    prune(clock.millis());
+    prune(clock.getAsLong());
     Deque<LagSample> samples = groups.get(new Key(clusterId, groupId));
     return new LagSamples(samples == null ? List.of() : List.copyOf(samples));
   }
@@ -67,7 +68,7 @@ public final class LagHistory {
 
   /** How many groups have samples now. */
   synchronized int watched() {
-    prune(clock.millis());
+    prune(clock.getAsLong());
     return groups.size();
   }
 

@@ -4,10 +4,8 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import io.nerio.agent.group.ConsumerGroupDetail.GroupPartition;
 import io.nerio.agent.group.LagHistory.LagSample;
-import java.time.Clock;
 import java.time.Duration;
 import java.time.Instant;
-import java.time.ZoneOffset;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
@@ -17,23 +15,13 @@ import org.junit.jupiter.api.Test;
 class LagHistoryTest {
   private static final Instant START = Instant.parse("2026-12-16T10:00:00Z");
 
-  /** A clock the test moves. */
-  private static final class Hands extends Clock {
+  /** A clock the test moves, in epoch milliseconds. */
+  private static final class Hands implements java.util.function.LongSupplier {
     Instant now = START;
 
     @Override
-    public Instant instant() {
-      return now;
-    }
-
-    @Override
-    public ZoneOffset getZone() {
-      return ZoneOffset.UTC;
-    }
-
-    @Override
-    public Clock withZone(java.time.ZoneId zone) {
-      return this;
+    public long getAsLong() {
+      return now.toEpochMilli();
     }
 
     void advance(Duration by) {
