@@ -25,6 +25,8 @@ describe('ConsumerGroupDetailStore', () => {
   });
 
   afterEach(() => {
+    // A detail read last in a test leaves its lag samples asked for.
+    http.match((r) => r.url.endsWith('/lag-history')).forEach((r) => r.cancelled || r.flush({ samples: [] }));
     http.verify();
     TestBed.resetTestingModule();
     vi.useRealTimers();
@@ -34,7 +36,10 @@ describe('ConsumerGroupDetailStore', () => {
   const answer = async (body: ConsumerGroupDetail, samples = [{ time: 1, totalLag: body.totalLag, topics: {} }]) => {
     http.expectOne(URL).flush(body);
     await vi.advanceTimersByTimeAsync(0);
-    http.expectOne(`${URL}/lag-history`).flush({ samples });
+    // An older request for the window, overtaken by this one, was dropped.
+    const asked = http.match(`${URL}/lag-history`).filter((r) => !r.cancelled);
+    expect(asked).toHaveLength(1);
+    asked[0].flush({ samples });
     await vi.advanceTimersByTimeAsync(0);
   };
   const refuse = async (status: number) => {
@@ -55,7 +60,7 @@ describe('ConsumerGroupDetailStore', () => {
     expect(store.lagSamples().map((s) => s.totalLag)).toEqual([1, 5]);
     void store.fetch('c1', 'other', false);
     expect(store.lagSamples()).toEqual([]);
-    http.expectOne(() => true).flush({ message: 'x' }, { status: 404, statusText: 'x' });
+    http.expectOne((r) => r.url.endsWith('/other')).flush({ message: 'x' }, { status: 404, statusText: 'x' });
     await vi.advanceTimersByTimeAsync(0);
   });
 

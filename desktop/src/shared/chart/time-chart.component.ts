@@ -52,7 +52,8 @@ export class TimeChartComponent implements OnDestroy {
   private chart: uPlot | null = null;
   private shape = '';
   private destroyed = false;
-  private readonly resize = new ResizeObserver(() => this.chart?.setSize({ width: this.width(), height: HEIGHT }));
+  private readonly resize =
+    typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => this.chart?.setSize({ width: this.width(), height: HEIGHT }));
 
   constructor() {
     effect(() => {
@@ -60,12 +61,12 @@ export class TimeChartComponent implements OnDestroy {
       const mode = this.theme.mode();
       untracked(() => void this.draw(data, mode));
     });
-    this.resize.observe(this.host.nativeElement);
+    this.resize?.observe(this.host.nativeElement);
   }
 
   ngOnDestroy(): void {
     this.destroyed = true;
-    this.resize.disconnect();
+    this.resize?.disconnect();
     this.chart?.destroy();
   }
 

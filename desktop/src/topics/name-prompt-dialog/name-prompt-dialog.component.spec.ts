@@ -27,7 +27,9 @@ describe('NamePromptDialogComponent', () => {
     const option = { label: 'Copy messages', help: 'Copies the messages first.' };
     const { submit, close, root } = openDialogUnderTest(NamePromptDialogComponent, { ...data, initialValue: 'orders.v2', option });
     const box = root.querySelector<HTMLInputElement>('input[type=checkbox]')!;
-    expect([box.checked, box.closest('label')?.textContent?.replace(/\s+/g, ' ').trim()]).toEqual([false, 'Copy messages Copies the messages first.']);
+    expect(box.checked).toBe(false);
+    expect(root.querySelector('.option-title')?.textContent).toBe('Copy messages');
+    expect(root.querySelector('.option-help')?.textContent).toBe('Copies the messages first.');
     box.click();
     await submit();
     expect(close).toHaveBeenCalledWith({ name: 'orders.v2', option: true });

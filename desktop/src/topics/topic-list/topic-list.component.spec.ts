@@ -71,12 +71,17 @@ describe('TopicListComponent', () => {
     again.detectChanges();
     const box = () => (again.nativeElement as HTMLElement).querySelector('input[type=search]') as HTMLInputElement;
     expect(box().value).toBe('orders');
-    expect(http.match((r) => r.url === TOPICS_API)[0].request.params.get('search')).toBe('orders');
-
+    const reopened = http.match((r) => r.url === TOPICS_API);
+    expect(reopened.map((r) => r.request.params.get('search'))).toEqual(['orders']);
+    reopened.forEach((r) => r.flush({ content: [summary('orders')], totalElements: 1 }));
     again.componentRef.setInput('clusterId', 'other');
     again.detectChanges();
+    await vi.advanceTimersByTimeAsync(0);
+    again.detectChanges();
     expect(box().value).toBe('');
-    expect(http.match((r) => r.url === TOPICS_API).map((r) => r.request.params.get('search'))).toEqual(['']);
+    const other = http.match((r) => r.url.includes('/clusters/other/topics'));
+    expect(other.map((r) => r.request.params.has('search'))).toEqual([false]);
+    other.forEach((r) => r.flush({ content: [], totalElements: 0 }));
   });
 
   it.each([
