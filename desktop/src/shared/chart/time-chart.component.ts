@@ -75,6 +75,9 @@ export class TimeChartComponent implements OnDestroy {
   }
 
   private async draw(data: ChartData, mode: string): Promise<void> {
+    if (typeof matchMedia !== 'function') {
+      return; // uPlot reads the pixel ratio from a media query: a DOM without them (unit tests) gets the words only
+    }
     const { default: UPlot } = await import('uplot');
     if (this.destroyed) {
       return;
