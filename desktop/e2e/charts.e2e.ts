@@ -31,7 +31,10 @@ test('draws a group’s lag from the agent’s samples, says its trend, and show
         { time: now - 7 * MINUTE, totalLag: 1800, topics: { [topic]: 1750, audit: 50 } },
         { time: now, totalLag: 1234, topics: { [topic]: 1200, audit: 34 } },
       ];
-      await page.route('**/lag-history', (route) => route.fulfill({ json: { samples } }));
+      // The agent answers from another origin than the page's: the stand-in answer says it may be read.
+      await page.route('**/lag-history', (route) =>
+        route.fulfill({ json: { samples }, headers: { 'access-control-allow-origin': route.request().headers()['origin'] ?? '*' } }),
+      );
       await page.reload();
       const total = page.getByRole('figure', { name: 'Total lag' });
       await expect(total.locator('figcaption')).toHaveText('Lag 1,234, down 40 % in 15 minutes');
