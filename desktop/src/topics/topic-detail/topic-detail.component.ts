@@ -90,7 +90,13 @@ export class TopicDetailComponent {
         untracked(() => this.offsetSamples.update((samples) => withSample(samples, offsetSample(Date.now(), detail.partitions))));
       }
     });
-    const sampler = setInterval(() => void this.store.refreshQuietly(), SAMPLE_EVERY_MS);
+    // After a failed refresh (the topic deleted elsewhere, the cluster gone) one toast is enough: sampling stops
+    // until Refresh or a reopened page loads the topic again.
+    const sampler = setInterval(() => {
+      if (!this.store.quietFailed() && this.store.error() === null) {
+        void this.store.refreshQuietly();
+      }
+    }, SAMPLE_EVERY_MS);
     inject(DestroyRef).onDestroy(() => clearInterval(sampler));
   }
 
