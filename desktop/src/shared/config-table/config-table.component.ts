@@ -10,6 +10,8 @@ export interface ConfigEntry {
   readOnly: boolean;
   sensitive: boolean;
   isDefault: boolean;
+  /** Where the value comes from, when the owner tells more than default or overridden (a broker does). */
+  source?: string;
 }
 
 /** Key, value and source of configuration entries; a sensitive value never reaches the screen. */
@@ -22,6 +24,7 @@ export interface ConfigEntry {
 })
 export class ConfigTableComponent {
   readonly entries = input.required<readonly ConfigEntry[]>();
+  readonly label = input('Configuration');
 
   protected readable(entry: ConfigEntry): string | null {
     return readableConfigValue(entry.name, entry.value);

@@ -1,5 +1,5 @@
 import { Pipe, PipeTransform } from '@angular/core';
-import { formatCount, formatDateTime, formatNumber } from './format';
+import { formatBytes, formatCount, formatDateTime, formatNumber } from './format';
 
 @Pipe({ name: 'num' })
 export class NumberPipe implements PipeTransform {
@@ -20,5 +20,12 @@ export class CountPipe implements PipeTransform {
 export class DateTimePipe implements PipeTransform {
   transform(value: string | number | null | undefined): string {
     return formatDateTime(value);
+  }
+}
+
+@Pipe({ name: 'bytes' })
+export class BytesPipe implements PipeTransform {
+  transform(value: number | null | undefined): string {
+    return formatBytes(value);
   }
 }

@@ -9,6 +9,7 @@ import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { openAddPartitions } from '../add-partitions-dialog/add-partitions-dialog.component';
+import { openDeleteRecords } from '../delete-records-dialog/delete-records-dialog.component';
 import { openCloneTopic } from '../clone-topic-dialog/clone-topic-dialog.component';
 import { CopyBannerComponent } from '../copy-banner/copy-banner.component';
 import { CopyBannerStore } from '../copy-banner/copy-banner.store';
@@ -21,6 +22,7 @@ import { OffsetSample, SAMPLE_EVERY_MS, offsetSample, throughputChartData, withS
 import { TimeChartComponent } from '../../shared/chart/time-chart.component';
 import { TopicDetailStore, TopicTab } from './topic-detail.store';
 import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
+import { AccessPanelComponent } from '../../security/access/access-panel.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 
 @Component({
@@ -36,6 +38,7 @@ import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
     CopyBannerComponent,
     ConfigTableComponent,
     TimeChartComponent,
+    AccessPanelComponent,
   ],
   providers: [TopicDetailStore, CopyBannerStore],
   templateUrl: './topic-detail.component.html',
@@ -56,6 +59,7 @@ export class TopicDetailComponent {
     { id: 'partitions', label: 'Partitions' },
     { id: 'config', label: 'Configuration' },
     { id: 'consumers', label: 'Consumers' },
+    { id: 'access', label: 'Access' },
   ];
   protected readonly inSync = inSync;
   protected readonly isInternal = isInternalTopic;
@@ -126,6 +130,14 @@ export class TopicDetailComponent {
         }
       },
     );
+  }
+
+  protected deleteBefore(partition: PartitionDetail): void {
+    openDeleteRecords(this.dialog, { clusterId: this.clusterId(), topicName: this.topicName(), partition }).subscribe((done) => {
+      if (done) {
+        void this.store.refreshQuietly();
+      }
+    });
   }
 
   protected addPartitions(): void {
