@@ -18,7 +18,7 @@ test('adds, tests, inspects, edits and deletes a cluster against the real agent 
   await dialog.getByRole('button', { name: 'Test connection' }).click();
   const result = dialog.locator('.result');
   await expect(result).toHaveClass(/result-ok/, { timeout: 20_000 });
-  await expect(result.locator('.result-meta')).toHaveText(/^cluster \S+ · 1 brokers · \d{1,3}(,\d{3})*ms$/);
+  await expect(result.locator('.result-meta')).toHaveText(/^cluster \S+ · 1 broker · \d{1,3}(,\d{3})*ms$/);
   await dialog.getByRole('button', { name: 'Add cluster' }).click();
   await expect(dialog).toHaveCount(0);
   await expect(page.locator('app-toast-container')).toContainText('Cluster added');

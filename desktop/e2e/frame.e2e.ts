@@ -42,21 +42,21 @@ test('theme cycles system → dark → light → system and survives a reload', 
   const html = page.locator('html');
   const bg = () => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
 
-  await expect(button).toHaveAccessibleDescription('Theme: system');
+  await expect(button).toHaveAccessibleDescription('Theme: system (dark). Click for dark.');
   await expect(html).not.toHaveAttribute('data-theme');
   expect(await bg()).toBe('rgb(20, 19, 17)');
 
   await button.click();
-  await expect(button).toHaveAccessibleDescription('Theme: dark');
+  await expect(button).toHaveAccessibleDescription('Theme: dark. Click for light.');
   await expect(html).toHaveAttribute('data-theme', 'dark');
   await button.click();
-  await expect(button).toHaveAccessibleDescription('Theme: light');
+  await expect(button).toHaveAccessibleDescription('Theme: light. Click for system.');
   await expect(html).toHaveAttribute('data-theme', 'light');
   // Light wins over a dark system appearance.
   expect(await bg()).toBe('rgb(243, 241, 236)');
 
   await page.reload();
-  await expect(page.getByRole('button', { name: 'Toggle theme' })).toHaveAccessibleDescription('Theme: light');
+  await expect(page.getByRole('button', { name: 'Toggle theme' })).toHaveAccessibleDescription('Theme: light. Click for system.');
   expect(await page.evaluate(() => localStorage.getItem('nerio.theme'))).toBe('light');
   expect(await bg()).toBe('rgb(243, 241, 236)');
 

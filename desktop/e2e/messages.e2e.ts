@@ -147,10 +147,32 @@ test('browses the records from each position', async ({ page }) => {
   await expect(viewerText(page)).toHaveText('on partition 1');
   await expect(detail(page).getByText(/^Headers/)).toHaveCount(0);
 
-  // The tombstone: no key section, an empty value.
+  // The tombstone: no key section, an empty value, and called what it is in the row and the detail.
   await rows(page).filter({ hasText: '0:1' }).click();
   await expect(detail(page).locator('.key-box')).toHaveCount(0);
   await expect(detail(page).getByText('· NULL')).toBeVisible();
+  await expect(page.locator('.row-selected .tombstone')).toHaveText('tombstone');
+  await expect(detailHead.locator('.tombstone')).toHaveText('tombstone');
+
+  // Up and Down move the selection through the list, and the focus with it.
+  await page.locator('.row-selected').focus();
+  await page.keyboard.press('ArrowDown');
+  await expect(page.locator('.row-selected .row-position')).toHaveText('0:0');
+  await expect(page.locator('.row-selected')).toBeFocused();
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
+  await expect(page.locator('.row-selected .row-position')).toHaveText('0:2');
+
+  // At the window's smallest size the detail stays beside the list: a click shows its record on screen.
+  await page.setViewportSize({ width: 940, height: 600 });
+  await rows(page).filter({ hasText: '1:0' }).click();
+  await expect(viewerText(page)).toHaveText('on partition 1');
+  await expect(viewerText(page)).toBeInViewport();
+  await page.getByRole('button', { name: 'Collapse sidebar' }).click();
+  await expect(page.getByRole('button', { name: 'Expand sidebar' })).toHaveAttribute('aria-expanded', 'false');
+  await expect(page.getByRole('navigation', { name: 'Main' }).getByRole('link', { name: 'Topics' })).toBeVisible();
+  await page.getByRole('button', { name: 'Expand sidebar' }).click();
+  await page.setViewportSize({ width: 1280, height: 820 });
 
   // The JSON record: headers in order, the value pretty-printed with its numbers as produced.
   await rows(page).filter({ hasText: '0:0' }).click();
@@ -179,13 +201,15 @@ test('browses the records from each position', async ({ page }) => {
   // TIMESTAMP: the local minute typed is sent as epoch milliseconds; a time to come reads nothing.
   await page.getByLabel('From').selectOption('TIMESTAMP');
   await expect(page.getByLabel('Offset')).toHaveCount(0);
+  // The field takes the console's own 24-hour form, whatever the locale.
+  await expect(page.getByLabel('Timestamp')).toHaveAttribute('placeholder', 'YYYY-MM-DD HH:MM:SS');
   const local = (date: Date) => {
     const pad = (n: number) => String(n).padStart(2, '0');
-    return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}T${pad(date.getHours())}:${pad(date.getMinutes())}`;
+    return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())} ${pad(date.getHours())}:${pad(date.getMinutes())}`;
   };
   const future = local(new Date(Date.now() + 10 * 60_000));
   query = await readWith(page, { partition: '', timestamp: future });
-  expect(query.get('timestamp')).toBe(String(await page.evaluate((text) => new Date(text).getTime(), future)));
+  expect(query.get('timestamp')).toBe(String(await page.evaluate((text) => new Date(text.replace(' ', 'T')).getTime(), future)));
   expect(query.has('offset')).toBe(false);
   await expect(page.locator('.record-count')).toHaveText('0 records');
   await expect(page.getByText('No messages')).toBeVisible();
@@ -209,6 +233,9 @@ test('follows the live tail while records are produced, then stops it', async ({
   await expect(page.locator('.badge-live')).toHaveText('LIVE');
   await expect(page.getByRole('button', { name: 'Load', exact: true })).toBeDisabled();
   await expect(page.locator('.record-count')).toHaveText('0 records');
+  // Before the first record, the tail says it is waiting rather than advising another read.
+  await expect(page.getByText('Waiting for new records…')).toBeVisible();
+  await expect(page.getByText('No messages')).toHaveCount(0);
 
   // Give the stream a moment to open at the end of the partition, then write to it and beside it.
   await page.waitForTimeout(1500);
@@ -220,13 +247,21 @@ test('follows the live tail while records are produced, then stops it', async ({
   await expect(page.locator('.row-selected .row-position')).toHaveText('1:1');
   await expect(viewerText(page)).toHaveText('live one');
 
+  // Paused, the list holds still while the stream stays open; resumed, what came meanwhile is in front.
+  await page.getByRole('button', { name: 'Pause' }).click();
+  await produce({ key: 'live', value: 'while paused', partition: 1 });
+  await expect(page.locator('.list-pane')).toContainText('Paused · 1 new', { timeout: 15_000 });
+  await expect(rows(page)).toHaveText(['1:3', '1:2', '1:1']);
+  await page.getByRole('button', { name: 'Resume' }).click();
+  await expect(rows(page)).toHaveText(['1:4', '1:3', '1:2', '1:1']);
+
   // Stop ends the stream and reads again at once with the form as it stands.
   const browse = page.waitForRequest((r) => r.url().includes('/messages?'));
   await page.getByRole('button', { name: 'Stop' }).click();
   expect(new URL((await browse).url()).searchParams.get('partition')).toBe('1');
   await expect(page.locator('.badge-live')).toHaveCount(0);
   await expect(page.getByRole('button', { name: 'Load', exact: true })).toBeEnabled();
-  await expect(rows(page)).toHaveText(['1:3', '1:2', '1:1', '1:0']);
+  await expect(rows(page)).toHaveText(['1:4', '1:3', '1:2', '1:1', '1:0']);
 });
 
 test('downloads a value under its file name and copies one', async ({ page, context }) => {

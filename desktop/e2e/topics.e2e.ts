@@ -63,6 +63,9 @@ test('creates, edits, widens, clones with messages, renames and deletes a topic'
     await expect(page.locator('.lane:not(.lane-head)')).toHaveCount(3);
     await page.locator('.chip').first().hover();
     await expect(page.locator('.nerio-tooltip')).toHaveText('In sync');
+    // A screen reader hears each replica's broker and, as its description, whether it is in sync.
+    await expect(page.getByRole('img', { name: 'Replica on broker 1' })).toHaveCount(3);
+    await expect(page.getByRole('img', { name: 'Replica on broker 1' }).first()).toHaveAccessibleDescription('In sync');
 
     await page.getByRole('tab', { name: 'Configuration' }).click();
     const configs = page.getByRole('table', { name: 'Configuration' });

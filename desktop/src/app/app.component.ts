@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { RouterOutlet } from '@angular/router';
+import { DownloadNotices } from '../shared/download/download-notices';
 import { ThemeService } from '../shared/theme/theme.service';
 import { ToastContainerComponent } from '../shared/toast/toast-container.component';
 import { AgentService } from './agent/agent.service';
@@ -31,4 +32,6 @@ export class AppComponent {
   protected readonly theme = inject(ThemeService);
   protected readonly agent = inject(AgentService);
   protected readonly backend = inject(BackendService);
+  // Listens from the start: a download ends after the view that began it may be gone.
+  protected readonly downloads = inject(DownloadNotices);
 }

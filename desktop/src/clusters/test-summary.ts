@@ -1,7 +1,7 @@
-import { formatNumber } from '../shared/format/format';
+import { formatCount, formatNumber } from '../shared/format/format';
 import { ConnectionTestResult } from './cluster.model';
 
-/** "{brokerCount} brokers · {durationMs}ms", numbers grouped. */
+/** "{brokerCount} brokers · {durationMs}ms", numbers grouped; "1 broker" for one. */
 export function testSummary(result: ConnectionTestResult): string {
-  return `${formatNumber(result.brokerCount)} brokers · ${formatNumber(result.durationMs)}ms`;
+  return `${formatCount(result.brokerCount, 'broker')} · ${formatNumber(result.durationMs)}ms`;
 }

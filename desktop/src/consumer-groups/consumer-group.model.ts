@@ -85,3 +85,20 @@ export interface OffsetChange {
   previousOffset: number | null;
   newOffset: number;
 }
+
+/** A member's host as the client reports it, without the "/" that Java's address text puts in front. */
+export function clientHost(host: string | null): string {
+  return (host ?? '').replace(/^\//, '');
+}
+
+/** One look at a group's lag by the agent: when (epoch milliseconds), in total and per topic. */
+export interface LagSample {
+  time: number;
+  totalLag: number;
+  topics: Record<string, number>;
+}
+
+/** The samples of the last 15 minutes in which the group's detail was read, oldest first. */
+export interface LagSamples {
+  samples: LagSample[];
+}

@@ -7,6 +7,7 @@ import { Page } from '../shared/api/page';
 import {
   ConsumerGroupDetail,
   ConsumerGroupSummary,
+  LagSamples,
   ResetOffsetsRequest,
   ResetOffsetsResult,
   TopicConsumerGroups,
@@ -26,6 +27,11 @@ export class ConsumerGroupService {
   /** Fails with status 404 when the group does not exist. */
   get(clusterId: string, groupId: string): Observable<ConsumerGroupDetail> {
     return this.http.get<ConsumerGroupDetail>(this.groupUrl(clusterId, groupId));
+  }
+
+  /** The agent's lag samples of the group, taken at each read of its detail. */
+  lagHistory(clusterId: string, groupId: string): Observable<LagSamples> {
+    return this.http.get<LagSamples>(this.groupUrl(clusterId, groupId, 'lag-history'));
   }
 
   delete(clusterId: string, groupId: string): Observable<unknown> {

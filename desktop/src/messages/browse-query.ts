@@ -1,5 +1,6 @@
 import { HttpParams } from '@angular/common/http';
 import { apiParams } from '../shared/api/api-url';
+import { localMillis } from '../shared/format/local-time';
 import { BrowseQuery, Position } from './message.model';
 
 /** The browser's query form as it stands. */
@@ -7,7 +8,7 @@ export interface BrowseForm {
   position: Position;
   partition: number | null;
   offset: number | null;
-  /** A local date and time as the date-time field gives it ("2026-12-16T15:40"), or ''. */
+  /** A local date and time as the date-time field gives it ("2026-12-16 15:40:00"), or ''. */
   timestamp: string;
   limit: number | null;
 }
@@ -18,19 +19,9 @@ export function browseQuery(form: BrowseForm): BrowseQuery {
     position: form.position,
     partition: form.partition,
     offset: form.offset,
-    timestamp: localTimeToEpoch(form.timestamp),
+    timestamp: localMillis(form.timestamp),
     limit: form.limit,
   };
-}
-
-/** A local date and time to milliseconds since the epoch; '' or an unreadable text gives null. */
-export function localTimeToEpoch(text: string): number | null {
-  if (text.trim() === '') {
-    return null;
-  }
-  // A date-time text without an offset is read as local time.
-  const millis = new Date(text).getTime();
-  return Number.isNaN(millis) ? null : millis;
 }
 
 /**

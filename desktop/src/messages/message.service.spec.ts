@@ -36,9 +36,9 @@ describe('MessageService', () => {
     ['OFFSET with an empty offset field', form({ position: 'OFFSET' }), 'position=OFFSET&limit=100'],
     ['OFFSET on one partition', form({ position: 'OFFSET', partition: 2, offset: 42 }), 'position=OFFSET&limit=100&partition=2&offset=42'],
     ['partition 0', form({ partition: 0, limit: 500 }), 'position=LATEST&limit=500&partition=0'],
-    ['EARLIEST with leftover offset and time', form({ position: 'EARLIEST', offset: 5, timestamp: '2026-12-16T15:40' }), 'position=EARLIEST&limit=100'],
+    ['EARLIEST with leftover offset and time', form({ position: 'EARLIEST', offset: 5, timestamp: '2026-12-16 15:40' }), 'position=EARLIEST&limit=100'],
     ['LATEST with a leftover offset', form({ offset: 5 }), 'position=LATEST&limit=100'],
-    ['OFFSET with a leftover time', form({ position: 'OFFSET', offset: 0, timestamp: '2026-12-16T15:40' }), 'position=OFFSET&limit=100&offset=0'],
+    ['OFFSET with a leftover time', form({ position: 'OFFSET', offset: 0, timestamp: '2026-12-16 15:40' }), 'position=OFFSET&limit=100&offset=0'],
     ['TIMESTAMP with an empty time field', form({ position: 'TIMESTAMP', offset: 5 }), 'position=TIMESTAMP&limit=100'],
     ['an emptied limit field', form({ limit: null }), 'position=LATEST&limit=null'],
     ['numbers outside the field bounds, as typed', form({ position: 'OFFSET', partition: -1, offset: -3, limit: 9000 }), 'position=OFFSET&limit=9000&partition=-1&offset=-3'],
@@ -51,7 +51,7 @@ describe('MessageService', () => {
   });
 
   it('sends TIMESTAMP as the epoch milliseconds of the local date and time entered', () => {
-    const query = browseQuery(form({ position: 'TIMESTAMP', timestamp: '2026-12-16T15:40' }));
+    const query = browseQuery(form({ position: 'TIMESTAMP', timestamp: '2026-12-16 15:40' }));
     const local = new Date(2026, 11, 16, 15, 40).getTime();
     expect(query.timestamp).toBe(local);
     service.browse(CLUSTER, 'orders', query).subscribe();

@@ -1,4 +1,4 @@
-import { clockTime, fullTimestamp, rowPreview, valueFileName } from './record-format';
+import { clockTime, fullTimestamp, rowPreview, rowTime, valueFileName } from './record-format';
 
 describe('record formats', () => {
   it.each([
@@ -11,6 +11,17 @@ describe('record formats', () => {
     const millis = new Date(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], parts[6]).getTime();
     expect(clockTime(millis)).toBe(clock);
     expect(fullTimestamp(millis)).toBe(full);
+  });
+
+  it.each([
+    // record time, now, shown
+    [[2026, 11, 16, 0, 0, 0], [2026, 11, 16, 23, 59, 59], '00:00:00'],
+    [[2026, 11, 15, 23, 59, 59], [2026, 11, 16, 0, 0, 1], '2026-12-15 23:59:59'],
+    [[2025, 11, 16, 9, 30, 0], [2026, 11, 16, 9, 30, 0], '2025-12-16 09:30:00'],
+    [[2026, 11, 17, 8, 0, 0], [2026, 11, 16, 8, 0, 0], '2026-12-17 08:00:00'],
+  ] as const)('shows a record of %j at %j as %s: the date only when it is not today', (at, now, shown) => {
+    const local = (p: readonly number[]) => new Date(p[0], p[1], p[2], p[3], p[4], p[5]).getTime();
+    expect(rowTime(local(at), local(now))).toBe(shown);
   });
 
   it.each([

@@ -11,11 +11,25 @@ export function clockTime(millis: number): string {
   return `${pad(date.getHours())}:${pad(date.getMinutes())}:${pad(date.getSeconds())}`;
 }
 
+/** "HH:mm:ss" for a time of the local day `now` is in; "yyyy-MM-dd HH:mm:ss" for any other day. */
+export function rowTime(millis: number, now = Date.now()): string {
+  return localDay(millis) === localDay(now) ? clockTime(millis) : `${localDay(millis)} ${clockTime(millis)}`;
+}
+
+/** A record without a value: on a compacted topic it deletes its key. */
+export function isTombstone(record: Pick<MessageRecord, 'value'>): boolean {
+  return record.value === null;
+}
+
 /** "yyyy-MM-dd HH:mm:ss.SSS" in local time. */
 export function fullTimestamp(millis: number): string {
+  return `${localDay(millis)} ${clockTime(millis)}.${pad(new Date(millis).getMilliseconds(), 3)}`;
+}
+
+/** "yyyy-MM-dd" in local time. */
+function localDay(millis: number): string {
   const date = new Date(millis);
-  const day = `${pad(date.getFullYear(), 4)}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
-  return `${day} ${clockTime(millis)}.${pad(date.getMilliseconds(), 3)}`;
+  return `${pad(date.getFullYear(), 4)}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 }
 
 /** The start of a value for its one-line row: a megabyte value must not be laid out to show a few words. */

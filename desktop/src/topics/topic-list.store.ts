@@ -24,12 +24,12 @@ export const TopicListStore = signalStore(
       return store.setFilters({ includeInternal: !store.includeInternal() });
     },
     /** Renames the topic and reloads the page; rejects when the agent refuses. */
-    async rename(name: string, newName: string): Promise<void> {
+    async rename(name: string, newName: string, copyMessages = false): Promise<void> {
       const clusterId = store.clusterId();
       if (clusterId === null) {
         return;
       }
-      await firstValueFrom(topics.rename(clusterId, name, newName));
+      await firstValueFrom(topics.rename(clusterId, name, newName, copyMessages));
       if (store.clusterId() === clusterId) {
         void store.reload();
       }

@@ -21,20 +21,25 @@ describe('TopicPrompts', () => {
   afterEach(() => TestBed.resetTestingModule());
 
   it.each([
-    ['a new name', 'orders.v2', 'orders.v2'],
-    ['the unchanged name', 'orders', null],
+    ['a new name', { name: 'orders.v2', option: false }, { newName: 'orders.v2', copyMessages: false }],
+    ['a new name, copying', { name: 'orders.v2', option: true }, { newName: 'orders.v2', copyMessages: true }],
+    ['the unchanged name', { name: 'orders', option: true }, null],
     ['no name (cancelled)', undefined, null],
   ])('renames to %s: %s', async (_case, entered, expected) => {
     answer = entered;
-    expect(await TestBed.inject(TopicPrompts).renameTo('orders')).toBe(expected);
+    expect(await TestBed.inject(TopicPrompts).renameTo('orders')).toEqual(expected);
     expect(asked).toEqual([
       {
         title: 'Rename “orders”',
         label: 'New topic name',
-        message: 'Kafka cannot rename topics. This creates a new topic and deletes the original — message data is NOT copied.',
+        message: 'Kafka cannot rename topics. This creates a new topic and deletes the original. Without “Copy messages”, message data is NOT copied.',
         confirmLabel: 'Rename',
         initialValue: 'orders',
         danger: true,
+        option: {
+          label: 'Copy messages',
+          help: 'Copies the messages into the new topic first, in the background; the original is deleted only once every message has been copied. A copy that ends early leaves the original in place.',
+        },
       },
     ]);
   });

@@ -65,4 +65,6 @@ export interface TopicCopy {
   finishedAt: string | null;
   /** It ended early and may go on from where it stopped, without copying anything twice. */
   resumable: boolean;
+  /** A rename's copy: the source is deleted once every message is copied, and kept if the copy ends early. */
+  deletesSource: boolean;
 }

@@ -41,8 +41,10 @@ export class TopicService {
     return this.http.post<TopicSummary>(this.topicUrl(clusterId, topicName, 'clone'), { newName });
   }
 
-  rename(clusterId: string, topicName: string, newName: string): Observable<TopicSummary> {
-    return this.http.post<TopicSummary>(this.topicUrl(clusterId, topicName, 'rename'), { newName });
+  /** With `copyMessages`, the agent copies the messages first and deletes the original once the copy is done. */
+  rename(clusterId: string, topicName: string, newName: string, copyMessages = false): Observable<TopicSummary> {
+    const body = copyMessages ? { newName, copyMessages } : { newName };
+    return this.http.post<TopicSummary>(this.topicUrl(clusterId, topicName, 'rename'), body);
   }
 
   /** Deletes each partition's records before the offset given; answers each partition's new first offset. */

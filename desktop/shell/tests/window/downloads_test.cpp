@@ -38,5 +38,28 @@ TEST(DownloadPath, TakesTheSuggestedNameOrTheFirstFreeNumberedOne) {
   }
 }
 
+TEST(DownloadNotice, TellsThePageWhereTheFileWentAsJson) {
+  const std::filesystem::path home = "/home/u";
+  struct Case {
+    std::filesystem::path saved;
+    std::string expected_detail;
+  };
+  const std::vector<Case> cases{
+      {"/home/u/Downloads/orders-p3-o1500.txt", R"({"path":"~/Downloads/orders-p3-o1500.txt"})"},
+      {"/home/u/Downloads/a \"b\" (1).txt", R"({"path":"~/Downloads/a \"b\" (1).txt"})"},
+      {"/home/u/Downloads/x</script>'.txt", R"({"path":"~/Downloads/x</script>'.txt"})"},
+      {"/home/user2/Downloads/x.txt", R"({"path":"/home/user2/Downloads/x.txt"})"},
+      {"/tmp/x.txt", R"({"path":"/tmp/x.txt"})"},
+      {std::string("/home/u/Downloads/\xff.txt"), "{\"path\":\"~/Downloads/\xEF\xBF\xBD.txt\"}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(download_saved_script(c.saved, home),
+              "window.dispatchEvent(new CustomEvent(\"nerio-download\", { detail: " + c.expected_detail + " }));")
+        << c.saved;
+  }
+  EXPECT_EQ(download_failed_script("No space left"),
+            R"(window.dispatchEvent(new CustomEvent("nerio-download", { detail: {"error":"No space left"} }));)");
+}
+
 }  // namespace
 }  // namespace nerio::shell

@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
 import { NavigationEnd, Router, RouterLink, RouterLinkActive, RouterOutlet } from '@angular/router';
 import { filter, map } from 'rxjs';
@@ -35,5 +35,17 @@ export class AppShellComponent {
   protected readonly crumbs = computed(() => breadcrumb(this.url()));
   protected readonly agentHost = computed(() => agentHost(this.backend.origin()));
   protected readonly themeIcon = computed(() => THEME_ICONS[this.theme.preference()]);
+  /** The mode shown now, and what a click changes it to. */
+  protected readonly themeTooltip = computed(() => {
+    const preference = this.theme.preference();
+    const shown = preference === 'system' ? `system (${this.theme.mode()})` : preference;
+    return `Theme: ${shown}. Click for ${this.theme.next()}.`;
+  });
   protected readonly clusterViews = CLUSTER_VIEWS;
+  /** Folded to its icons, the sidebar leaves a small window's width to the view. */
+  protected readonly sidebarCollapsed = signal(false);
+
+  protected toggleSidebar(): void {
+    this.sidebarCollapsed.update((collapsed) => !collapsed);
+  }
 }

@@ -10,7 +10,7 @@ import { DialogSend } from '../../shared/dialog/dialog-send';
 import { DialogFooterComponent } from '../../shared/dialog/dialog-footer.component';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
-import { NumberPipe } from '../../shared/format/format.pipes';
+import { CountPipe, NumberPipe } from '../../shared/format/format.pipes';
 import { ToastService } from '../../shared/toast/toast.service';
 import { Cluster, ConnectionTestResult, RegistryTestResult, SchemaRegistryAuth } from '../cluster.model';
 import { ClusterStore } from '../cluster.store';
@@ -45,7 +45,7 @@ export function openClusterForm(dialog: Dialog, data: ClusterFormData): Observab
 @Component({
   selector: 'app-cluster-form-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, NgTemplateOutlet, IconComponent, SpinnerComponent, NumberPipe, DialogHeaderComponent, DialogFooterComponent],
+  imports: [ReactiveFormsModule, NgTemplateOutlet, IconComponent, SpinnerComponent, NumberPipe, CountPipe, DialogHeaderComponent, DialogFooterComponent],
   templateUrl: './cluster-form-dialog.component.html',
   styleUrl: './cluster-form-dialog.component.css',
 })

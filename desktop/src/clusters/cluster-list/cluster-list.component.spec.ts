@@ -92,7 +92,7 @@ describe('ClusterListComponent', () => {
     http.expectOne(`${API}/b/test-connection`).flush({ success: false, message: 'Timed out.', kafkaClusterId: '', brokerCount: 0, durationMs: 10 });
     await vi.advanceTimersByTimeAsync(0);
     expect(TestBed.inject(ToastService).toasts().map((t) => [t.kind, t.title, t.detail])).toEqual([
-      ['success', 'Alpha: connected', '1 brokers · 1,234ms'],
+      ['success', 'Alpha: connected', '1 broker · 1,234ms'],
       ['error', 'Beta: connection failed', 'Timed out.'],
     ]);
     // The card's own buttons never open the card.

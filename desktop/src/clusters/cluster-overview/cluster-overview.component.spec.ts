@@ -167,8 +167,9 @@ describe('ClusterOverviewComponent', () => {
         [...tr.querySelectorAll('td')].map((td) => td.textContent!.replace(/\s+/g, ' ').trim()),
       );
     expect(rows()).toEqual([
-      ['log.retention.ms', '604800000', 'default'],
-      ['log.segment.bytes ro', '1073741824', 'overridden'],
+      // Durations and sizes read at a glance beside their raw values.
+      ['log.retention.ms', '604800000 7 d', 'default'],
+      ['log.segment.bytes ro', '1073741824 1 GiB', 'overridden'],
       ['ssl.key.password ro', '••••••', 'overridden'],
       ['num.io.threads', 'segment', 'default'],
     ]);

@@ -14,7 +14,7 @@ import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 import { openClusterForm } from '../cluster-form-dialog/cluster-form-dialog.component';
 import { testSummary } from '../test-summary';
-import { filterConfigs } from './config-filter';
+import { filterConfigs } from '../../shared/config-table/config-view';
 import { ClusterOverviewStore } from './cluster-overview.store';
 
 type Tab = 'overview' | 'config';

@@ -52,6 +52,8 @@ describe('ConsumerGroupDetailComponent', () => {
   }
 
   afterEach(() => {
+    // Every detail read is followed by its lag samples; the charts have tests of their own.
+    http.match(`${GROUP}/lag-history`).forEach((request) => request.cancelled || request.flush({ samples: [] }));
     http.verify();
     TestBed.resetTestingModule();
   });
@@ -95,7 +97,7 @@ describe('ConsumerGroupDetailComponent', () => {
       {
         header: 'orders150 lag Reset',
         rows: [
-          ['P1', '', '150', '300', '150', 'app-1/10.0.0.7', ''],
+          ['P1', '', '150', '300', '150', 'app-110.0.0.7' /* the client id over its host, without the leading "/" */, ''],
           ['P0', '', '5', '5', '0', 'unassigned', ''],
         ],
         fills: ['25%', '100%'],

@@ -9,6 +9,9 @@ import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { deleteGroupConfirmation } from '../group-actions';
 import { isInactive, stateBadge, stateLabel } from '../group-state';
+import { clientHost } from '../consumer-group.model';
+import { lagChartData } from '../lag-chart';
+import { TimeChartComponent } from '../../shared/chart/time-chart.component';
 import { openResetOffsets } from '../reset-offsets-dialog/reset-offsets-dialog.component';
 import { ConsumerGroupDetailStore } from './consumer-group-detail.store';
 import { byTopic, progress } from './topic-blocks';
@@ -21,7 +24,17 @@ type Tab = 'offsets' | 'members' | 'access';
 @Component({
   selector: 'app-consumer-group-detail',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [RouterLink, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, TooltipDirective, SegmentTabsComponent, AccessPanelComponent],
+  imports: [
+    RouterLink,
+    IconComponent,
+    SpinnerComponent,
+    EmptyStateComponent,
+    NumberPipe,
+    TooltipDirective,
+    SegmentTabsComponent,
+    TimeChartComponent,
+    AccessPanelComponent,
+  ],
   providers: [ConsumerGroupDetailStore],
   templateUrl: './consumer-group-detail.component.html',
   styleUrl: './consumer-group-detail.component.css',
@@ -48,6 +61,12 @@ export class ConsumerGroupDetailComponent {
   });
   protected readonly byTopic = computed(() => byTopic(this.store.detail()?.partitions ?? []));
   protected readonly progress = progress;
+  protected readonly clientHost = clientHost;
+  /** Drawn once the agent has a sample: the lag over the last 15 minutes of watching. */
+  protected readonly lagCharts = computed(() => {
+    const samples = this.store.lagSamples();
+    return samples.length === 0 ? null : lagChartData(samples);
+  });
   protected readonly stateBadge = stateBadge;
   protected readonly stateLabel = stateLabel;
 

@@ -25,13 +25,21 @@ describe('ConsumerGroupDetailStore', () => {
   });
 
   afterEach(() => {
+    // A detail read last in a test leaves its lag samples asked for.
+    http.match((r) => r.url.endsWith('/lag-history')).forEach((r) => r.cancelled || r.flush({ samples: [] }));
     http.verify();
     TestBed.resetTestingModule();
     vi.useRealTimers();
   });
 
-  const answer = async (body: ConsumerGroupDetail) => {
+  // Each detail read is a lag sample; its window follows.
+  const answer = async (body: ConsumerGroupDetail, samples = [{ time: 1, totalLag: body.totalLag, topics: {} }]) => {
     http.expectOne(URL).flush(body);
+    await vi.advanceTimersByTimeAsync(0);
+    // An older request for the window, overtaken by this one, was dropped.
+    const asked = http.match(`${URL}/lag-history`).filter((r) => !r.cancelled);
+    expect(asked).toHaveLength(1);
+    asked[0].flush({ samples });
     await vi.advanceTimersByTimeAsync(0);
   };
   const refuse = async (status: number) => {
@@ -43,6 +51,18 @@ describe('ConsumerGroupDetailStore', () => {
     void store.fetch('c1', 'team/a', false);
     await answer(group(1));
   }
+
+  it('fetches the lag samples after each detail, and forgets them with the group', async () => {
+    await shown();
+    expect(store.lagSamples()).toEqual([{ time: 1, totalLag: 1, topics: {} }]);
+    void store.fetch('c1', 'team/a', true);
+    await answer(group(5), [{ time: 1, totalLag: 1, topics: {} }, { time: 2, totalLag: 5, topics: { t: 5 } }]);
+    expect(store.lagSamples().map((s) => s.totalLag)).toEqual([1, 5]);
+    void store.fetch('c1', 'other', false);
+    expect(store.lagSamples()).toEqual([]);
+    http.expectOne((r) => r.url.endsWith('/other')).flush({ message: 'x' }, { status: 404, statusText: 'x' });
+    await vi.advanceTimersByTimeAsync(0);
+  });
 
   it.each([
     [404, 'Consumer group not found.'],

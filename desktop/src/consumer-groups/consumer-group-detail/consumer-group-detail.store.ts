@@ -3,7 +3,7 @@ import { inject } from '@angular/core';
 import { patchState, signalStore, withHooks, withMethods, withState } from '@ngrx/signals';
 import { firstValueFrom } from 'rxjs';
 import { latestOnly } from '../../shared/state/latest';
-import { ConsumerGroupDetail } from '../consumer-group.model';
+import { ConsumerGroupDetail, LagSample } from '../consumer-group.model';
 import { ConsumerGroupService } from '../consumer-group.service';
 
 export const AUTO_REFRESH_MS = 5000;
@@ -12,6 +12,8 @@ interface ConsumerGroupDetailState {
   clusterId: string | null;
   groupId: string | null;
   detail: ConsumerGroupDetail | null;
+  /** The agent's lag samples, fetched after each detail. */
+  lagSamples: LagSample[];
   /** A full fetch is under way: the page shows a spinner. */
   loading: boolean;
   /** A quiet fetch is under way: the page keeps showing the last detail. */
@@ -26,6 +28,7 @@ export const ConsumerGroupDetailStore = signalStore(
     clusterId: null,
     groupId: null,
     detail: null,
+    lagSamples: [],
     loading: true,
     refreshing: false,
     error: null,
@@ -35,6 +38,7 @@ export const ConsumerGroupDetailStore = signalStore(
     let timer: ReturnType<typeof setInterval> | null = null;
     // Only the newest fetch may land: an answer for a group the view has left, or overtaken by a newer poll, is dropped.
     const loads = latestOnly();
+    const samples = latestOnly();
 
     function stopTimer(): void {
       if (timer !== null) {
@@ -61,12 +65,16 @@ export const ConsumerGroupDetailStore = signalStore(
       patchState(store, {
         clusterId,
         groupId,
-        ...(sameGroup ? {} : { detail: null }),
+        ...(sameGroup ? {} : { detail: null, lagSamples: [] }),
         ...(quiet ? { refreshing: true } : { loading: true, refreshing: false, error: null }),
       });
       return loads.run(groups.get(clusterId, groupId), {
         // A poll that succeeds after a failed full fetch brings the page back.
-        next: (detail) => patchState(store, { detail, loading: false, refreshing: false, error: null }),
+        next: (detail) => {
+          patchState(store, { detail, loading: false, refreshing: false, error: null });
+          // This read was a sample for the charts: fetch the window it now ends.
+          void samples.run(groups.lagHistory(clusterId, groupId), { next: ({ samples }) => patchState(store, { lagSamples: samples }) });
+        },
         error: (failure) => {
           const missing = failure instanceof HttpErrorResponse && failure.status === 404;
           patchState(store, { loading: false, refreshing: false });

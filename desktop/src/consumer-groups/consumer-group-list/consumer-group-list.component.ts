@@ -13,7 +13,7 @@ import { deleteGroupConfirmation } from '../group-actions';
 import { isInactive, stateBadge, stateLabel } from '../group-state';
 import { PagerComponent } from '../../shared/pager/pager.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
-import { searchText } from '../../shared/search/search-debounce';
+import { searchText, showStoredSearch } from '../../shared/search/search-debounce';
 
 @Component({
   selector: 'app-consumer-group-list',
@@ -40,8 +40,7 @@ export class ConsumerGroupListComponent {
       const clusterId = this.clusterId();
       untracked(() => void this.store.init(clusterId));
     });
-    // The store may still hold a search from an earlier visit while the field starts empty, so the first text
-    // passed on is sent whatever it is: typing and clearing the field brings the whole list back.
+    showStoredSearch(this.search, this.store.search);
     searchText(this.search).subscribe((text) => void this.store.setSearch(text));
   }
 

@@ -1,5 +1,5 @@
 import { ResetOffsetsRequest } from '../consumer-group.model';
-import { BuiltRequest, ResetForm, buildRequest, delta, localDateTime, localMillis } from './build-request';
+import { BuiltRequest, ResetForm, buildRequest, delta } from './build-request';
 
 const FORM: ResetForm = {
   scope: 'all',
@@ -7,7 +7,7 @@ const FORM: ResetForm = {
   partition: 3,
   strategy: 'EARLIEST',
   offset: null,
-  timestamp: '2026-03-04T05:06',
+  timestamp: '2026-03-04 05:06',
   shiftBy: -100,
 };
 
@@ -64,18 +64,5 @@ describe('delta', () => {
     [null, 7, null],
   ])('from %s to %i is %s', (previousOffset, newOffset, change) => {
     expect(delta({ topic: 't', partition: 0, previousOffset, newOffset })).toBe(change);
-  });
-});
-
-describe('local date and time', () => {
-  it('reads and writes the field format in local time', () => {
-    const millis = new Date(2026, 0, 9, 7, 5).getTime();
-    expect(localDateTime(millis)).toBe('2026-01-09T07:05');
-    expect(localMillis('2026-01-09T07:05')).toBe(millis);
-    expect(localMillis('2026-01-09T07:05:30')).toBe(millis + 30_000);
-  });
-
-  it.each(['', 'yesterday', '2026-13-01T00:00', '2026-01-01T24:00', '2026-01-01 10:00'])('refuses %j', (text) => {
-    expect(localMillis(text)).toBeNull();
   });
 });

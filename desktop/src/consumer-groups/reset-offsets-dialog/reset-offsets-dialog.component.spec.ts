@@ -1,4 +1,5 @@
 import { DIALOG_DATA, DialogRef } from '@angular/cdk/dialog';
+import { localMillis } from '../../shared/format/local-time';
 import { provideHttpClient } from '@angular/common/http';
 import { HttpTestingController, TestRequest, provideHttpClientTesting } from '@angular/common/http/testing';
 import { TestBed } from '@angular/core/testing';
@@ -81,7 +82,7 @@ describe('ResetOffsetsDialogComponent', () => {
     expect(component.form.getRawValue()).toMatchObject(form);
     expect(input('topic') !== null).toBe(topicShown);
     const hourAgo = Date.now() - 3_600_000;
-    expect(new Date(component.form.getRawValue()['timestamp'] as string).getTime()).toBeGreaterThan(hourAgo - 61_000);
+    expect(localMillis(component.form.getRawValue()['timestamp'] as string)).toBeGreaterThan(hourAgo - 61_000);
   });
 
   it('shows what a partition row cannot preview without an offset, and sends nothing', async () => {

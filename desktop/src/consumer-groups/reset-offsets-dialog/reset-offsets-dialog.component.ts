@@ -12,7 +12,8 @@ import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { OffsetChange, ResetOffsetsRequest, ResetStrategy } from '../consumer-group.model';
 import { ConsumerGroupService } from '../consumer-group.service';
-import { ResetForm, ResetScope, buildRequest, delta, localDateTime } from './build-request';
+import { ResetForm, ResetScope, buildRequest, delta } from './build-request';
+import { LOCAL_DATE_TIME_PLACEHOLDER, localDateTime } from '../../shared/format/local-time';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 
 export interface ResetOffsetsDialogData {
@@ -55,6 +56,7 @@ export class ResetOffsetsDialogComponent {
   protected readonly data = inject<ResetOffsetsDialogData>(DIALOG_DATA);
 
   protected readonly strategies = STRATEGIES;
+  protected readonly dateTimePlaceholder = LOCAL_DATE_TIME_PLACEHOLDER;
   protected readonly form = inject(NonNullableFormBuilder).group({
     scope: this.data.topic !== undefined ? ('topic' as ResetScope) : ('all' as ResetScope),
     topic: this.data.topic ?? this.data.topics[0] ?? '',

@@ -4,14 +4,15 @@ import { FormControl, FormGroup, ReactiveFormsModule } from '@angular/forms';
 import { RouterLink } from '@angular/router';
 import { saveText } from '../../shared/download/save-text';
 import { EmptyStateComponent } from '../../shared/empty-state/empty-state.component';
-import { NumberPipe } from '../../shared/format/format.pipes';
+import { CountPipe, NumberPipe } from '../../shared/format/format.pipes';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { browseQuery } from '../browse-query';
 import { JsonViewerComponent } from '../json-viewer/json-viewer.component';
 import { MessageRecord, POSITIONS, Position, recordId } from '../message.model';
-import { clockTime, fullTimestamp, rowPreview, valueFileName } from '../record-format';
+import { LOCAL_DATE_TIME_PLACEHOLDER } from '../../shared/format/local-time';
+import { fullTimestamp, isTombstone, rowPreview, rowTime, valueFileName } from '../record-format';
 import { hasDecoded, shownSide } from '../record-schema';
 import { MessageBrowserStore } from './message-browser.store';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
@@ -20,7 +21,7 @@ import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 @Component({
   selector: 'app-message-browser',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, RouterLink, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, JsonViewerComponent, TooltipDirective],
+  imports: [ReactiveFormsModule, RouterLink, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, CountPipe, JsonViewerComponent, TooltipDirective],
   providers: [MessageBrowserStore],
   templateUrl: './message-browser.component.html',
   styleUrl: './message-browser.component.css',
@@ -57,7 +58,9 @@ export class MessageBrowserComponent {
 
   protected readonly recordId = recordId;
   protected readonly shownSide = shownSide;
-  protected readonly clockTime = clockTime;
+  protected readonly rowTime = rowTime;
+  protected readonly isTombstone = isTombstone;
+  protected readonly dateTimePlaceholder = LOCAL_DATE_TIME_PLACEHOLDER;
   protected readonly fullTimestamp = fullTimestamp;
   protected readonly rowPreview = rowPreview;
 
@@ -92,6 +95,21 @@ export class MessageBrowserComponent {
 
   protected toggleRaw(): void {
     this.raw.update((raw) => !raw);
+  }
+
+  /** Up and Down (and Home, End) move the selection through the list, and the focus with it. */
+  protected moveSelection(event: KeyboardEvent): void {
+    const records = this.store.records();
+    const at = records.findIndex((record) => recordId(record) === this.selectedId());
+    const next = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: records.length - 1 }[event.key];
+    if (next === undefined || next < 0 || next >= records.length) {
+      return;
+    }
+    event.preventDefault();
+    this.store.select(records[next]);
+    const rows = (event.currentTarget as HTMLElement).querySelectorAll<HTMLButtonElement>('button.row');
+    rows[next]?.focus();
+    rows[next]?.scrollIntoView({ block: 'nearest' });
   }
 
   protected async copyValue(): Promise<void> {

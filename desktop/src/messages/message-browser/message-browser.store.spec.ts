@@ -80,6 +80,30 @@ describe('MessageBrowserStore', () => {
     expect(offsets().slice(0, 2)).toEqual([599, 598]);
     expect(offsets().at(-1)).toBe(100);
     expect(store.selected()?.offset).toBe(0);
+    expect(store.dropped()).toBe(100);
+  });
+
+  it('holds the list still while paused, keeps the stream open, and puts what arrived in front on resume', () => {
+    store.startLive('c1', 'orders', null);
+    streams[0].emitRecord(record({ offset: 1 }));
+    store.togglePause();
+    for (let offset = 2; offset < 2 + LIVE_RECORD_LIMIT + 10; offset++) {
+      streams[0].emitRecord(record({ offset }));
+    }
+    expect([offsets(), store.held().length, streams[0].closed, store.live()]).toEqual([[1], LIVE_RECORD_LIMIT, false, true]);
+    // Held past 500, the oldest held fell off, and so does the one record on screen once they are put in front.
+    expect(store.dropped()).toBe(10);
+    store.togglePause();
+    expect([store.paused(), store.held(), store.records().length, offsets()[0], offsets().at(-1)]).toEqual([false, [], LIVE_RECORD_LIMIT, 511, 12]);
+    expect(store.dropped()).toBe(11);
+    expect(store.selected()?.offset).toBe(1);
+
+    // A new tail starts its count again; stopping ends the pause.
+    store.togglePause();
+    store.stopLive();
+    expect([store.paused(), store.live()]).toEqual([false, false]);
+    store.startLive('c1', 'orders', null);
+    expect(store.dropped()).toBe(0);
   });
 
   it('ends a tail the agent closes with a toast, keeping the records and reading nothing new', () => {

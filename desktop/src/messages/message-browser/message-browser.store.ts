@@ -17,6 +17,12 @@ interface MessageBrowserState {
   truncated: boolean;
   loadedOnce: boolean;
   live: boolean;
+  /** A live tail that still runs but does not change the list; what arrives meanwhile waits in `held`. */
+  paused: boolean;
+  /** Records that arrived while paused, newest first. */
+  held: MessageRecord[];
+  /** How many records of this live tail fell off past the newest 500. */
+  dropped: number;
 }
 
 const initialState: MessageBrowserState = {
@@ -26,7 +32,18 @@ const initialState: MessageBrowserState = {
   truncated: false,
   loadedOnce: false,
   live: false,
+  paused: false,
+  held: [],
+  dropped: 0,
 };
+
+/** `incoming` (newest first) in front of `records`, cut to the newest 500, and how many fell off. */
+export function keepNewest(incoming: MessageRecord[], records: MessageRecord[]): { records: MessageRecord[]; fellOff: number } {
+  const next = [...incoming, ...records];
+  const fellOff = Math.max(0, next.length - LIVE_RECORD_LIMIT);
+  next.length -= fellOff;
+  return { records: next, fellOff };
+}
 
 /** One topic's records on screen, from a bounded read or a live tail. Provided by the view, so it ends with it. */
 export const MessageBrowserStore = signalStore(
@@ -39,16 +56,20 @@ export const MessageBrowserStore = signalStore(
     const stopLive = (): void => {
       tail?.stop();
       tail = null;
-      patchState(store, { live: false });
+      patchState(store, { live: false, paused: false, held: [] });
     };
 
     const receive = (record: MessageRecord): void => {
-      patchState(store, ({ records, selected }) => {
-        const next = [record, ...records];
-        if (next.length > LIVE_RECORD_LIMIT) {
-          next.length = LIVE_RECORD_LIMIT;
-        }
-        return { records: next, selected: selected ?? record };
+      if (store.paused()) {
+        patchState(store, ({ held, dropped }) => {
+          const kept = keepNewest([record], held);
+          return { held: kept.records, dropped: dropped + kept.fellOff };
+        });
+        return;
+      }
+      patchState(store, ({ records, selected, dropped }) => {
+        const kept = keepNewest([record], records);
+        return { records: kept.records, selected: selected ?? record, dropped: dropped + kept.fellOff };
       });
     };
 
@@ -60,7 +81,7 @@ export const MessageBrowserStore = signalStore(
         stopLive();
         reads.cancel();
         // "limit reached" goes with the records it described.
-        patchState(store, { records: [], selected: null, loading: false, loadedOnce: false, truncated: false });
+        patchState(store, { records: [], selected: null, loading: false, loadedOnce: false, truncated: false, dropped: 0 });
       },
 
       load(clusterId: string, topicName: string, query: BrowseQuery): Promise<void> {
@@ -87,10 +108,25 @@ export const MessageBrowserStore = signalStore(
         if (tail) {
           return;
         }
-        patchState(store, { records: [], selected: null, truncated: false, live: true });
+        patchState(store, { records: [], selected: null, truncated: false, live: true, paused: false, held: [], dropped: 0 });
         tail = messages.liveTail(clusterId, topicName, partition, receive, (message) => {
           toasts.error('Live tail stopped', message);
           stopLive();
+        });
+      },
+
+      /** Holds the list still while the stream stays open; resuming puts what arrived meanwhile in front. */
+      togglePause(): void {
+        if (!store.live()) {
+          return;
+        }
+        if (!store.paused()) {
+          patchState(store, { paused: true });
+          return;
+        }
+        patchState(store, ({ held, records, selected, dropped }) => {
+          const kept = keepNewest(held, records);
+          return { records: kept.records, held: [], paused: false, selected: selected ?? kept.records[0] ?? null, dropped: dropped + kept.fellOff };
         });
       },
 

@@ -1,6 +1,7 @@
 import { ChangeDetectionStrategy, Component, input } from '@angular/core';
 import { CopyButtonComponent } from '../copy/copy-button.component';
 import { BreakableTextComponent } from '../text/breakable-text.component';
+import { readableConfigValue } from './config-view';
 
 /** One configuration entry as the agent describes it, for a broker or a topic. */
 export interface ConfigEntry {
@@ -24,4 +25,8 @@ export interface ConfigEntry {
 export class ConfigTableComponent {
   readonly entries = input.required<readonly ConfigEntry[]>();
   readonly label = input('Configuration');
+
+  protected readable(entry: ConfigEntry): string | null {
+    return readableConfigValue(entry.name, entry.value);
+  }
 }

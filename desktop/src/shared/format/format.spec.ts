@@ -1,4 +1,4 @@
-import { formatDateTime, formatNumber } from './format';
+import { formatCount, formatDateTime, formatNumber } from './format';
 
 describe('number and date formats', () => {
   it.each<[number | null | undefined, string]>([
@@ -23,5 +23,16 @@ describe('number and date formats', () => {
     ['nothing', null, '—'],
   ])('shows a date given as %s in the en-US medium form', (_case, value, shown) => {
     expect(formatDateTime(value)).toBe(shown);
+  });
+
+  it.each([
+    [0, 'broker', undefined, '0 brokers'],
+    [1, 'broker', undefined, '1 broker'],
+    [2, 'replica', undefined, '2 replicas'],
+    [1234, 'record', undefined, '1,234 records'],
+    [1, 'entry', 'entries', '1 entry'],
+    [3, 'entry', 'entries', '3 entries'],
+  ])('counts %i %s as %j', (value, singular, plural, shown) => {
+    expect(formatCount(value, singular, plural)).toBe(shown);
   });
 });

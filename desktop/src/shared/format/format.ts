@@ -1,6 +1,11 @@
 const NUMBER = new Intl.NumberFormat('en-US', { maximumFractionDigits: 2 });
 const DATE_TIME = new Intl.DateTimeFormat('en-US', { dateStyle: 'medium', timeStyle: 'medium' });
 
+/** A number with its noun, singular for exactly one: "1 broker", "1,234 brokers", "0 partitions". */
+export function formatCount(value: number, singular: string, plural = `${singular}s`): string {
+  return `${formatNumber(value)} ${value === 1 ? singular : plural}`;
+}
+
 /** 1234 → "1,234". */
 export function formatNumber(value: number | null | undefined): string {
   return value == null || Number.isNaN(value) ? '—' : NUMBER.format(value);

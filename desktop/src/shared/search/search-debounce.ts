@@ -1,4 +1,4 @@
-import { DestroyRef } from '@angular/core';
+import { DestroyRef, Signal, effect, untracked } from '@angular/core';
 import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
 import { FormControl } from '@angular/forms';
 import { Observable, debounceTime, distinctUntilChanged, map } from 'rxjs';
@@ -18,4 +18,20 @@ export function searchText(field: FormControl<string>, destroyRef?: DestroyRef):
     map((text) => text.trim()),
     takeUntilDestroyed(destroyRef),
   );
+}
+
+/**
+ * Keeps a list's search field showing the search its store lists by: the store outlives the view, so a view
+ * opened again (or a new cluster, which clears the search) must not show an empty box over a filtered list.
+ * Call it where `effect` works.
+ */
+export function showStoredSearch(field: FormControl<string>, search: Signal<string>): void {
+  effect(() => {
+    const stored = search();
+    untracked(() => {
+      if (field.value.trim() !== stored) {
+        field.setValue(stored, { emitEvent: false });
+      }
+    });
+  });
 }

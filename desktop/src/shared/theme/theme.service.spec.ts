@@ -26,6 +26,32 @@ describe('ThemeService', () => {
     ]);
   });
 
+  it('tells the mode shown now: the preference, or for "system" what the system asks for, followed live', () => {
+    // The test DOM has no media queries: one that answers dark and can change, as the system's does.
+    const listeners: ((event: { matches: boolean }) => void)[] = [];
+    window.matchMedia = ((query: string) => ({
+      matches: query === '(prefers-color-scheme: dark)',
+      addEventListener: (_: string, listener: (event: { matches: boolean }) => void) => listeners.push(listener),
+    })) as unknown as typeof window.matchMedia;
+    try {
+      const theme = TestBed.inject(ThemeService);
+      const seen: [string, string, string][] = [];
+      for (let i = 0; i < 3; i++) {
+        seen.push([theme.preference(), theme.mode(), theme.next()]);
+        theme.cycle();
+      }
+      expect(seen).toEqual([
+        ['system', 'dark', 'dark'],
+        ['dark', 'dark', 'light'],
+        ['light', 'light', 'system'],
+      ]);
+      listeners.forEach((listener) => listener({ matches: false }));
+      expect([theme.preference(), theme.mode()]).toEqual(['system', 'light']);
+    } finally {
+      delete (window as { matchMedia?: unknown }).matchMedia;
+    }
+  });
+
   it.each([
     ['light', 'light', 'light'],
     ['dark', 'dark', 'dark'],

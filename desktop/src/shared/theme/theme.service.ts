@@ -1,4 +1,4 @@
-import { DOCUMENT, Injectable, inject, signal } from '@angular/core';
+import { DOCUMENT, Injectable, computed, inject, signal } from '@angular/core';
 
 export type ThemePreference = 'system' | 'dark' | 'light';
 
@@ -11,10 +11,24 @@ export class ThemeService {
   private readonly document = inject(DOCUMENT);
   private readonly current = signal<ThemePreference>(readStored());
 
+  private readonly systemDark = signal(false);
+
   readonly preference = this.current.asReadonly();
+  /** What the page shows now: the preference, or for "system" what the system asks for (followed live). */
+  readonly mode = computed<'dark' | 'light'>(() => {
+    const preference = this.current();
+    return preference === 'system' ? (this.systemDark() ? 'dark' : 'light') : preference;
+  });
+  /** The preference a click on the theme button moves to. */
+  readonly next = computed(() => ORDER[(ORDER.indexOf(this.current()) + 1) % ORDER.length]);
 
   constructor() {
     this.apply(this.current());
+    const query = this.document.defaultView?.matchMedia?.('(prefers-color-scheme: dark)');
+    if (query) {
+      this.systemDark.set(query.matches);
+      query.addEventListener('change', (event) => this.systemDark.set(event.matches));
+    }
   }
 
   set(preference: ThemePreference): void {
@@ -28,7 +42,7 @@ export class ThemeService {
   }
 
   cycle(): void {
-    this.set(ORDER[(ORDER.indexOf(this.current()) + 1) % ORDER.length]);
+    this.set(this.next());
   }
 
   private apply(preference: ThemePreference): void {

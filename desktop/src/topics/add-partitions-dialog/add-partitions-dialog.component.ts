@@ -56,7 +56,7 @@ export class AddPartitionsDialogComponent {
     }
     const { clusterId, topicName } = this.data;
     await this.send.run(() => this.topics.addPartitions(clusterId, topicName, count), 'Could not add partitions.', () => {
-      this.toasts.success('Partitions added', `${topicName} → ${count} partitions`);
+      this.toasts.success('Partitions added', `${topicName} → ${count} ${count === 1 ? 'partition' : 'partitions'}`);
       this.ref.close(true);
     });
   }

@@ -19,7 +19,20 @@ describe('NamePromptDialogComponent', () => {
     );
     type('input', 'orders.v2');
     await submit();
-    expect(close).toHaveBeenCalledWith('orders.v2');
+    expect(close).toHaveBeenCalledWith({ name: 'orders.v2', option: false });
+    expect(root.querySelector('input[type=checkbox]')).toBeNull();
+  });
+
+  it('offers its option unticked, and answers whether it was ticked', async () => {
+    const option = { label: 'Copy messages', help: 'Copies the messages first.' };
+    const { submit, close, root } = openDialogUnderTest(NamePromptDialogComponent, { ...data, initialValue: 'orders.v2', option });
+    const box = root.querySelector<HTMLInputElement>('input[type=checkbox]')!;
+    expect(box.checked).toBe(false);
+    expect(root.querySelector('.option-title')?.textContent).toBe('Copy messages');
+    expect(root.querySelector('.option-help')?.textContent).toBe('Copies the messages first.');
+    box.click();
+    await submit();
+    expect(close).toHaveBeenCalledWith({ name: 'orders.v2', option: true });
   });
 
   it('captions its button “Confirm” in the primary style unless told otherwise', () => {

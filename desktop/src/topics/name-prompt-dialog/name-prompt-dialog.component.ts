@@ -15,11 +15,19 @@ export interface NamePromptData {
   confirmLabel?: string;
   initialValue?: string;
   danger: boolean;
+  /** A check box under the name, unticked at first: its title and what it does. */
+  option?: { label: string; help: string };
 }
 
-/** Emits the trimmed name, or undefined when cancelled. Sends nothing itself. */
-export function openNamePrompt(dialog: Dialog, data: NamePromptData): Observable<string | undefined> {
-  return openDialog<string, NamePromptData>(dialog, NamePromptDialogComponent, data).closed;
+/** The trimmed name, and whether the option was ticked (false without one). */
+export interface NamePromptAnswer {
+  name: string;
+  option: boolean;
+}
+
+/** Emits the answer, or undefined when cancelled. Sends nothing itself. */
+export function openNamePrompt(dialog: Dialog, data: NamePromptData): Observable<NamePromptAnswer | undefined> {
+  return openDialog<NamePromptAnswer, NamePromptData>(dialog, NamePromptDialogComponent, data).closed;
 }
 
 @Component({
@@ -30,11 +38,12 @@ export function openNamePrompt(dialog: Dialog, data: NamePromptData): Observable
   styleUrls: ['../topic-dialog.css', './name-prompt-dialog.component.css'],
 })
 export class NamePromptDialogComponent {
-  private readonly ref = inject<DialogRef<string>>(DialogRef);
+  private readonly ref = inject<DialogRef<NamePromptAnswer>>(DialogRef);
   protected readonly data = inject<NamePromptData>(DIALOG_DATA);
 
   protected readonly name = new FormControl(this.data.initialValue ?? '', { nonNullable: true, validators: topicNameValidators });
-  protected readonly form = new FormGroup({ name: this.name });
+  protected readonly option = new FormControl(false, { nonNullable: true });
+  protected readonly form = new FormGroup({ name: this.name, option: this.option });
   protected readonly invalidName = TOPIC_NAME_INVALID;
 
   protected close(): void {
@@ -46,6 +55,6 @@ export class NamePromptDialogComponent {
       this.name.markAsTouched();
       return;
     }
-    this.ref.close(this.name.value.trim());
+    this.ref.close({ name: this.name.value.trim(), option: this.data.option !== undefined && this.option.value });
   }
 }

@@ -43,6 +43,19 @@ describe('TopicConfigDialogComponent', () => {
     expect(TestBed.inject(ToastService).toasts().map((t) => [t.kind, t.title, t.detail])).toEqual([['info', 'No changes', 'Nothing to apply.']]);
   });
 
+  it('suggests the known settings not yet overridden as keys for a new override', async () => {
+    const { root, click } = open([
+      config('segment.ms', '1000', { isDefault: true }),
+      config('retention.ms', '7200000'),
+      config('cleanup.policy', 'delete', { isDefault: true }),
+      config('message.format.version', '3.0', { isDefault: true, readOnly: true }),
+    ]);
+    await click('Add');
+    const key = root.querySelector('input[aria-label="Config key"]') as HTMLInputElement;
+    const options = [...(key.list?.options ?? [])].map((option) => option.value);
+    expect(options).toEqual(['cleanup.policy', 'segment.ms']);
+  });
+
   it('disables a value while its override is ticked for reset, and sends what the rows say', async () => {
     const { root, type, click, fixture } = open([config('retention.ms', '1000'), config('segment.ms', '60000')]);
     const values = root.querySelectorAll<HTMLInputElement>('.override-value');

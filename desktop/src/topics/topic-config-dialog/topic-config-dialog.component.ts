@@ -46,6 +46,8 @@ export class TopicConfigDialogComponent {
   protected readonly overrides = signal<OverrideRow[]>(this.offered.rows);
   protected readonly additions = signal<ConfigRow[]>([]);
   protected readonly send = new DialogSend();
+  /** What the key field suggests: the topic's settings that can be set and are not overridden yet. */
+  protected readonly knownKeys = this.data.configs.filter((entry) => entry.isDefault && !entry.readOnly).map((entry) => entry.name).sort();
 
   protected close(): void {
     this.ref.close();

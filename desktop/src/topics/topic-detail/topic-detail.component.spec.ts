@@ -215,18 +215,30 @@ describe('TopicDetailComponent actions', () => {
 
   it('renames, announcing and following the name the agent gave; nothing when the agent refuses', async () => {
     const { press } = await render();
-    dialogResult = 'orders.v2';
+    dialogResult = { name: 'orders.v2', option: false };
     await press('Rename');
-    http.expectOne({ method: 'POST', url: `${TOPICS_API}/orders/rename` }).flush({ name: 'orders.v2' });
+    const plain = http.expectOne({ method: 'POST', url: `${TOPICS_API}/orders/rename` });
+    expect(plain.request.body).toEqual({ newName: 'orders.v2' });
+    plain.flush({ name: 'orders.v2' });
     await vi.waitFor(() => expect(navigate).toHaveBeenCalledWith(['/clusters', CLUSTER, 'topics', 'orders.v2']));
     expect(toasts()).toEqual([['success', 'Topic renamed', 'orders → orders.v2']]);
+
+    // Copying: the new topic's page shows the copy, and the toast says the original goes only after it.
+    navigate.mockClear();
+    dialogResult = { name: 'orders.v3', option: true };
+    await press('Rename');
+    const copying = http.expectOne({ method: 'POST', url: `${TOPICS_API}/orders/rename` });
+    expect(copying.request.body).toEqual({ newName: 'orders.v3', copyMessages: true });
+    copying.flush({ name: 'orders.v3' });
+    await vi.waitFor(() => expect(navigate).toHaveBeenCalledWith(['/clusters', CLUSTER, 'topics', 'orders.v3']));
+    expect(toasts().at(-1)).toEqual(['success', 'Renaming topic', 'Copying messages into orders.v3; “orders” is deleted once every message is copied.']);
 
     navigate.mockClear();
     await press('Rename');
     http.expectOne(`${TOPICS_API}/orders/rename`).flush({ message: 'exists' }, { status: 409, statusText: 'Conflict' });
     await new Promise((resolve) => setTimeout(resolve));
     expect(navigate).not.toHaveBeenCalled();
-    expect(toasts().filter(([kind]) => kind === 'success')).toHaveLength(1);
+    expect(toasts().filter(([kind]) => kind === 'success')).toHaveLength(2);
   });
 
   it('deletes after the confirmation and goes to the list; nothing without it', async () => {

@@ -1,9 +1,10 @@
 import { Dialog } from '@angular/cdk/dialog';
-import { ChangeDetectionStrategy, Component, effect, inject, input, untracked } from '@angular/core';
+import { ChangeDetectionStrategy, Component, DestroyRef, computed, effect, inject, input, signal, untracked } from '@angular/core';
 import { Router, RouterLink } from '@angular/router';
 import { stateBadge, stateLabel } from '../../consumer-groups/group-state';
 import { NumberPipe } from '../../shared/format/format.pipes';
 import { ConfigTableComponent } from '../../shared/config-table/config-table.component';
+import { filterConfigs, overridesFirst } from '../../shared/config-table/config-view';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
@@ -15,8 +16,10 @@ import { CopyBannerStore } from '../copy-banner/copy-banner.store';
 import { openTopicConfig } from '../topic-config-dialog/topic-config-dialog.component';
 import { INTERNAL_TOPIC_REASONS, isInternalTopic } from '../internal-topic';
 import { PartitionDetail } from '../topic.model';
-import { TopicPrompts } from '../topic-prompts';
+import { TopicPrompts, renamedToast } from '../topic-prompts';
 import { inSync, laneWidth } from './partition-lanes';
+import { OffsetSample, SAMPLE_EVERY_MS, offsetSample, throughputChartData, withSample } from './throughput';
+import { TimeChartComponent } from '../../shared/chart/time-chart.component';
 import { TopicDetailStore, TopicTab } from './topic-detail.store';
 import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
 import { AccessPanelComponent } from '../../security/access/access-panel.component';
@@ -34,6 +37,7 @@ import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
     SegmentTabsComponent,
     CopyBannerComponent,
     ConfigTableComponent,
+    TimeChartComponent,
     AccessPanelComponent,
   ],
   providers: [TopicDetailStore, CopyBannerStore],
@@ -62,17 +66,42 @@ export class TopicDetailComponent {
   protected readonly reasons = INTERNAL_TOPIC_REASONS;
   protected readonly stateBadge = stateBadge;
   protected readonly stateLabel = stateLabel;
+  protected readonly configFilter = signal('');
+  /** End offsets sampled every 5 s while the detail is open; the chart needs two. */
+  private readonly offsetSamples = signal<OffsetSample[]>([]);
+  protected readonly throughput = computed(() => {
+    const samples = this.offsetSamples();
+    return samples.length < 2 ? null : throughputChartData(samples);
+  });
+  /** The overrides first, where a user looks for what was changed; then the defaults. */
+  protected readonly shownConfigs = computed(() => overridesFirst(filterConfigs(this.store.detail()?.configs ?? [], this.configFilter())));
 
   constructor() {
     effect(() => {
       const clusterId = this.clusterId();
       const topicName = this.topicName();
       untracked(() => {
+        this.offsetSamples.set([]);
         this.store.open(clusterId, topicName);
         // When a copy followed here ends, its messages count in the header and the lanes.
         void this.copies.watch(clusterId, topicName, () => void this.store.refreshQuietly());
       });
     });
+    // Every detail read is a sample of the end offsets; reads come every 5 s while the view is open.
+    effect(() => {
+      const detail = this.store.detail();
+      if (detail !== null && detail.name === this.topicName()) {
+        untracked(() => this.offsetSamples.update((samples) => withSample(samples, offsetSample(Date.now(), detail.partitions))));
+      }
+    });
+    // After a failed refresh (the topic deleted elsewhere, the cluster gone) one toast is enough: sampling stops
+    // until Refresh or a reopened page loads the topic again.
+    const sampler = setInterval(() => {
+      if (!this.store.quietFailed() && this.store.error() === null) {
+        void this.store.refreshQuietly();
+      }
+    }, SAMPLE_EVERY_MS);
+    inject(DestroyRef).onDestroy(() => clearInterval(sampler));
   }
 
   /** Whether the topic shown is one of Kafka's own, which Nerio does not delete, rename or change. */
@@ -142,10 +171,11 @@ export class TopicDetailComponent {
     if (this.locked()) {
       return;
     }
-    const newName = await this.prompts.renameTo(name);
-    const renamed = newName === null ? null : await this.store.rename(newName);
+    const answer = await this.prompts.renameTo(name);
+    const renamed = answer === null ? null : await this.store.rename(answer.newName, answer.copyMessages);
     if (renamed !== null) {
-      this.toasts.success('Topic renamed', `${name} → ${renamed}`);
+      this.toasts.success(...renamedToast(name, renamed, answer!.copyMessages));
+      // A copy's progress shows on the new topic's page.
       void this.router.navigate(['/clusters', clusterId, 'topics', renamed]);
     }
   }

@@ -20,6 +20,8 @@ interface TopicDetailState {
   tab: TopicTab;
   consumers: TopicConsumerGroups | null;
   consumersLoading: boolean;
+  /** The last quiet refresh failed: the page's own sampling waits for a load that works again. */
+  quietFailed: boolean;
 }
 
 /** One topic's page: the topic and its consumer groups. Provided by the view, so it ends with it. */
@@ -33,6 +35,7 @@ export const TopicDetailStore = signalStore(
     tab: 'partitions',
     consumers: null,
     consumersLoading: false,
+    quietFailed: false,
   }),
   withComputed(({ detail }) => ({
     maxMessages: computed(() => maxMessages(detail()?.partitions)),
@@ -45,7 +48,10 @@ export const TopicDetailStore = signalStore(
 
     const refreshQuietly = (): Promise<void> =>
       // The interceptor's toast is all on failure; the page stays as it was.
-      quietLoads.run(topics.get(store.clusterId(), store.topicName()), { next: (detail) => patchState(store, { detail }) });
+      quietLoads.run(topics.get(store.clusterId(), store.topicName()), {
+        next: (detail) => patchState(store, { detail, quietFailed: false }),
+        error: () => patchState(store, { quietFailed: true }),
+      });
 
     const loadConsumers = (): Promise<void> => {
       patchState(store, { consumersLoading: true });
@@ -64,7 +70,7 @@ export const TopicDetailStore = signalStore(
       }
       patchState(store, { loading: true, error: null });
       return loads.run(topics.get(clusterId, topicName), {
-        next: (detail) => patchState(store, { detail, loading: false }),
+        next: (detail) => patchState(store, { detail, loading: false, quietFailed: false }),
         error: (failure) => {
           const missing = failure instanceof HttpErrorResponse && failure.status === 404;
           patchState(store, { error: missing ? 'Topic not found.' : 'Could not load topic details.', loading: false });
@@ -90,9 +96,9 @@ export const TopicDetailStore = signalStore(
         }
       },
       /** Renames the topic: the new topic's name as the agent gave it, or null when it refused. */
-      async rename(newName: string): Promise<string | null> {
+      async rename(newName: string, copyMessages = false): Promise<string | null> {
         try {
-          const renamed = await firstValueFrom(topics.rename(store.clusterId(), store.topicName(), newName));
+          const renamed = await firstValueFrom(topics.rename(store.clusterId(), store.topicName(), newName, copyMessages));
           return renamed.name;
         } catch {
           return null; // The interceptor's toast tells the reason.

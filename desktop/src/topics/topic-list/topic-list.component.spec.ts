@@ -59,6 +59,31 @@ describe('TopicListComponent', () => {
     expect(http.match((r) => r.url === TOPICS_API)).toHaveLength(0);
   });
 
+  it('shows the search the list is filtered by when the view opens again, and clears it for another cluster', async () => {
+    const { fixture, answer, typeSearch } = render();
+    await answer(['a', 'orders']);
+    await typeSearch('orders', 250);
+    await answer(['orders']);
+    fixture.destroy();
+
+    const again = TestBed.createComponent(TopicListComponent);
+    again.componentRef.setInput('clusterId', CLUSTER);
+    again.detectChanges();
+    const box = () => (again.nativeElement as HTMLElement).querySelector('input[type=search]') as HTMLInputElement;
+    expect(box().value).toBe('orders');
+    const reopened = http.match((r) => r.url === TOPICS_API);
+    expect(reopened.map((r) => r.request.params.get('search'))).toEqual(['orders']);
+    reopened.forEach((r) => r.flush({ content: [summary('orders')], totalElements: 1 }));
+    again.componentRef.setInput('clusterId', 'other');
+    again.detectChanges();
+    await vi.advanceTimersByTimeAsync(0);
+    again.detectChanges();
+    expect(box().value).toBe('');
+    const other = http.match((r) => r.url.includes('/clusters/other/topics'));
+    expect(other.map((r) => r.request.params.has('search'))).toEqual([false]);
+    other.forEach((r) => r.flush({ content: [], totalElements: 0 }));
+  });
+
   it.each([
     [[], 0, '0 topics'],
     [['a'], 1, '1 topic'],
@@ -178,7 +203,7 @@ describe('TopicListComponent dialogs', () => {
 
   it('renames to the name entered and reloads; a refused rename changes nothing', async () => {
     const { press, fixture, reloads } = await render();
-    dialogResult = 'orders.v2';
+    dialogResult = { name: 'orders.v2', option: false };
     press('Rename');
     await fixture.whenStable();
     http.expectOne({ method: 'POST', url: `${TOPICS_API}/orders/rename` }).flush(summary('orders.v2'));

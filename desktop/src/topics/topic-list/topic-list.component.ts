@@ -11,11 +11,11 @@ import { openCloneTopic } from '../clone-topic-dialog/clone-topic-dialog.compone
 import { INTERNAL_TOPIC_REASONS, isInternalTopic } from '../internal-topic';
 import { TopicListStore } from '../topic-list.store';
 import { TopicSummary } from '../topic.model';
-import { TopicPrompts } from '../topic-prompts';
+import { TopicPrompts, renamedToast } from '../topic-prompts';
 import { openTopicForm } from '../topic-form-dialog/topic-form-dialog.component';
 import { PagerComponent } from '../../shared/pager/pager.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
-import { searchText } from '../../shared/search/search-debounce';
+import { searchText, showStoredSearch } from '../../shared/search/search-debounce';
 
 @Component({
   selector: 'app-topic-list',
@@ -42,6 +42,7 @@ export class TopicListComponent {
       const clusterId = this.clusterId();
       untracked(() => void this.store.init(clusterId));
     });
+    showStoredSearch(this.search, this.store.search);
     searchText(this.search).subscribe((text) => void this.store.setSearch(text));
   }
 
@@ -75,13 +76,13 @@ export class TopicListComponent {
     if (isInternalTopic(topic)) {
       return;
     }
-    const newName = await this.prompts.renameTo(topic.name);
-    if (newName === null) {
+    const answer = await this.prompts.renameTo(topic.name);
+    if (answer === null) {
       return;
     }
     try {
-      await this.store.rename(topic.name, newName);
-      this.toasts.success('Topic renamed', `${topic.name} → ${newName}`);
+      await this.store.rename(topic.name, answer.newName, answer.copyMessages);
+      this.toasts.success(...renamedToast(topic.name, answer.newName, answer.copyMessages));
     } catch {
       // The interceptor's toast tells the reason; the row stays.
     }

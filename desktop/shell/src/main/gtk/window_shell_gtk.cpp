@@ -494,6 +494,31 @@ struct WindowShell::Impl {
 
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) noexcept {
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
+  }
+
+  // The page has no other way to learn where its file went: tell it, so it can say "Saved to ~/Downloads/…".
+  static void tell_page(WebKitDownload* download, const std::string& script) noexcept {
+    WebKitWebView* page = webkit_download_get_web_view(download);
+    if (page == nullptr) return;
+    webkit_web_view_evaluate_javascript(page, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+
+  static void on_download_failed(WebKitDownload* download, GError* error, gpointer) noexcept {
+    // "finished" follows a failure as well; the mark keeps it from also reporting success.
+    g_object_set_data(G_OBJECT(download), "nerio-failed", GINT_TO_POINTER(1));
+    tell_page(download, download_failed_script(error != nullptr ? error->message : "unknown error"));
+  }
+
+  static void on_download_finished(WebKitDownload* download, gpointer) noexcept {
+    if (g_object_get_data(G_OBJECT(download), "nerio-failed") != nullptr) return;
+    const gchar* destination = webkit_download_get_destination(download);
+    if (destination == nullptr) return;
+    OwnedBoxed<gchar, g_free> path(g_filename_from_uri(destination, nullptr, nullptr));
+    if (!path) return;
+    tell_page(download, download_saved_script(path.get(), g_get_home_dir()));
   }
 
   // Like a browser: into the Downloads folder, under a new name when the suggested one is taken.

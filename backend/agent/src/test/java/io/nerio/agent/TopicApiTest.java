@@ -495,9 +495,19 @@ class TopicApiTest {
   @Test
   void deletesATopicAndAnswers404ForAMissingOne() throws Exception {
     String topic = topics.unique("delete");
+    // Several rounds: a list read right after the answer must never show the deleted topic again.
+    for (int round = 0; round < 4; round++) {
+      String doomed = topic + "-" + round;
+      topics.create(doomed, 1 + round, Map.of());
+      // Made by another client: listed once the brokers' metadata has it.
+      agent.await(agent.topics() + "?search=" + doomed, 30, page -> page.get("totalElements").asLong() == 1);
+      assertEquals(204, agent.api.delete(agent.topic(doomed)).status());
+      JsonNode page = agent.api.get(agent.topics() + "?search=" + doomed).json();
+      assertEquals(0, page.get("totalElements").asLong(), "round " + round + ": " + page);
+    }
     topics.create(topic, 1, Map.of());
+    agent.await(agent.topics() + "?search=" + topic, 30, page -> page.get("totalElements").asLong() == 1);
     assertEquals(204, agent.api.delete(agent.topic(topic)).status());
-    agent.await(agent.topics() + "?search=" + topic, 30, page -> page.get("totalElements").asLong() == 0);
     Api.Reply again = agent.api.delete(agent.topic(topic));
     assertEquals(404, again.status(), again.body());
     assertTrue(again.json().get("message").asText().contains("“" + topic + "”"));

@@ -161,6 +161,56 @@ class TopicCopyApiTest {
     assertEquals(0, agent.api.get(agent.copies() + "?target=" + source).json().size(), "only copies into the topic");
   }
 
+  /** A rename that copies the messages: the new topic at once, its copy, and the source still there. */
+  static JsonNode renameCopying(TopicAgent on, String source, String target) throws Exception {
+    Api.Reply renamed = on.api.post(on.topic(source) + "/rename", Map.of("newName", target, "copyMessages", true));
+    assertEquals(201, renamed.status(), renamed.body());
+    assertEquals(target, renamed.json().get("name").asText());
+    JsonNode copies = on.api.get(on.copies() + "?target=" + target).json();
+    assertEquals(1, copies.size(), copies.toString());
+    assertTrue(copies.get(0).get("deletesSource").asBoolean(), copies.toString());
+    return copies.get(0);
+  }
+
+  @Test
+  void aRenameThatCopiesDeletesTheSourceOnlyOnceEveryMessageIsInTheNewTopic() throws Exception {
+    String source = topics.unique("rename-src");
+    String target = topics.unique("rename-dst");
+    topics.createKeepingOldRecords(source, 2, Map.of());
+    produce(source, 2, 1500, 20);
+    List<List<String>> before = readAll(source, 2);
+
+    JsonNode copy = renameCopying(agent, source, target);
+    JsonNode done = awaitEnd(agent, copy.get("id").asText(), 60);
+    assertEquals("COMPLETED", done.get("state").asText(), done.toString());
+    assertTrue(done.get("error").isNull(), done.toString());
+    // Completed means renamed: the source is gone by the time the copy says so.
+    assertEquals(404, agent.api.get(agent.topic(source)).status());
+    assertEquals(before, readAll(target, 2));
+  }
+
+  @Test
+  void aRenameWhoseCopyEndsEarlyLeavesTheSource() throws Exception {
+    for (String ending : List.of("cancelled", "target deleted")) {
+      String source = topics.unique("rename-keep-src");
+      String target = topics.unique("rename-keep-dst");
+      topics.createKeepingOldRecords(source, 1, Map.of());
+      produce(source, 1, 5000, 10);
+      String id = renameCopying(slow, source, target).get("id").asText();
+      slow.await(slow.copies() + "/" + id, 30, c -> c.get("copied").asLong() > 0);
+      if (ending.equals("cancelled")) {
+        assertEquals(200, slow.api.delete(slow.copies() + "/" + id).status());
+      } else {
+        topics.admin.deleteTopics(List.of(target)).all().get(30, TimeUnit.SECONDS);
+      }
+      JsonNode ended = awaitEnd(slow, id, 60);
+      assertEquals(ending.equals("cancelled") ? "CANCELLED" : "FAILED", ended.get("state").asText(), ended.toString());
+      Api.Reply kept = slow.api.get(slow.topic(source));
+      assertEquals(200, kept.status(), ending + ": " + kept.body());
+      assertEquals(5000, kept.json().get("totalMessages").asLong(), ending);
+    }
+  }
+
   @Test
   void copiesOnlyWhatTheSourceHeldAtTheStart() throws Exception {
     Pair pair = pair("snapshot", 2, 2, Map.of(), 1000, 10);

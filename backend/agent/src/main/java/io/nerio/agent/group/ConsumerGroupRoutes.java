@@ -11,6 +11,7 @@ public final class ConsumerGroupRoutes {
     router
         .get(base, ex -> ex.ok(groups.list(ex.path("clusterId"), ex.pageRequest())))
         .get(base + "/{groupId}", ex -> ex.ok(groups.get(ex.path("clusterId"), ex.path("groupId"))))
+        .get(base + "/{groupId}/lag-history", ex -> ex.ok(groups.lagHistory(ex.path("clusterId"), ex.path("groupId"))))
         .delete(base + "/{groupId}", ex -> {
           groups.delete(ex.path("clusterId"), ex.path("groupId"));
           ex.noContent();

@@ -64,6 +64,7 @@ public final class ConsumerGroupService {
 
   private final ClusterAccess access;
   private final int topicScanLimit;
+  private final LagHistory history;
 
   public ConsumerGroupService(ClusterAccess access) {
     this(access, TOPIC_SCAN_LIMIT);
@@ -72,14 +73,24 @@ public final class ConsumerGroupService {
   ConsumerGroupService(ClusterAccess access, int topicScanLimit) {
     this.access = access;
     this.topicScanLimit = topicScanLimit;
+    this.history = new LagHistory(System::currentTimeMillis);
   }
 
   public Page<ConsumerGroupSummary> list(String clusterId, PageRequest request) {
     return withAdmin(clusterId, (admin, deadline) -> listPage(admin, request, deadline));
   }
 
+  /** The group as it is now; each read is also a sample of its lag for the charts. */
   public ConsumerGroupDetail get(String clusterId, String groupId) {
-    return withAdmin(clusterId, (admin, deadline) -> detail(admin, groupId, deadline));
+    ConsumerGroupDetail detail = withAdmin(clusterId, (admin, deadline) -> detail(admin, groupId, deadline));
+    history.record(clusterId, detail);
+    return detail;
+  }
+
+  /** The lag samples of the last 15 minutes in which someone read the group's detail. */
+  public LagHistory.LagSamples lagHistory(String clusterId, String groupId) {
+    access.gateway(clusterId); // an unknown cluster is 404, as everywhere else
+    return history.samples(clusterId, groupId);
   }
 
   public TopicConsumerGroups forTopic(String clusterId, String topic) {
@@ -99,6 +110,7 @@ public final class ConsumerGroupService {
       }
       return null;
     });
+    history.forget(clusterId, groupId);
   }
 
   public void deleteOffsets(String clusterId, String groupId, String topic) {

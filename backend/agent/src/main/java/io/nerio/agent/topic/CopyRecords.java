@@ -20,10 +20,13 @@ final class CopyRecords {
   private static final Logger log = LoggerFactory.getLogger(CopyRecords.class);
   static final String FILE_NAME = "topic-copies.json";
 
-  /** One copy as saved: what it reads, where the target stood when it began, and how far it got. */
+  /**
+   * One copy as saved: what it reads, where the target stood when it began, and how far it got. {@code deleteSource}
+   * is absent from files written before renames could copy; absent means false.
+   */
   record Saved(String id, String clusterId, String source, String target, long sequence, Instant startedAt,
       Instant finishedAt, String state, String error, long copied, long total, int sourcePartitions,
-      int targetPartitions, boolean targetHadRecords, List<SavedPartition> partitions) {}
+      int targetPartitions, boolean targetHadRecords, List<SavedPartition> partitions, Boolean deleteSource) {}
 
   /** A source partition's range, and the target partition's end offset when the copy began (null: unknown). */
   record SavedPartition(int partition, long from, long until, Long targetBase) {}

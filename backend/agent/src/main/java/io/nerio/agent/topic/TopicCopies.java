@@ -163,7 +163,7 @@ public final class TopicCopies {
     synchronized (jobs) {
       requireNoRunningCopyInto(clusterId, target);
       job = new Job(UUID.randomUUID().toString(), clusterId, source, target, sequence.incrementAndGet(), plan,
-          Instant.now(), 0);
+          Instant.now(), 0, request.deletesSource());
       jobs.put(job.id, job);
     }
     if (plan.targetPartitions < plan.sourcePartitions) {
@@ -238,7 +238,7 @@ public final class TopicCopies {
         throw new Problem(409, "This copy was resumed already.", "Not resumable");
       }
       job = new Job(id, clusterId, old.source, old.target, sequence.incrementAndGet(), plan.resumedAfter(skip),
-          old.startedAt, done);
+          old.startedAt, done, old.deleteSource);
       jobs.put(id, job);
     }
     log.info("copy {} resumed: {} → {} ({} of {} messages copied before)", id, old.source, old.target, done,
@@ -439,7 +439,10 @@ public final class TopicCopies {
       if (outcome != null) {
         switch (outcome[0]) {
           case TopicCopy.COMPLETED -> {
-            job.complete();
+            // A rename's source goes only now, with every message in the target, and before the copy shows as
+            // completed, so that whoever waits for that sees the rename done.
+            String note = job.deleteSource ? deleteSource(job) : null;
+            job.complete(note);
             log.info("copy {} completed: {} messages", job.id, job.copied.get());
           }
           case TopicCopy.CANCELLED -> {
@@ -449,6 +452,22 @@ public final class TopicCopies {
           default -> job.finish(TopicCopy.FAILED, outcome[1] == null ? connectionClosed(job) : deleted(job, outcome[1]));
         }
       }
+    }
+  }
+
+  /** Deletes a completed rename's source; null when it is gone, else the sentence that says it is still there. */
+  private String deleteSource(Job job) {
+    try {
+      access.admin(job.clusterId, LIMIT, admin -> {
+        TopicService.deleteTopic(admin, new Deadline(REQUEST_TIME), job.source);
+        return null;
+      });
+      log.info("copy {}: renamed {} to {}, the messages copied", job.id, job.source, job.target);
+      return null;
+    } catch (RuntimeException e) {
+      log.warn("copy {}: the messages are in {}, but {} could not be deleted", job.id, job.target, job.source, e);
+      return "Every message was copied into “" + job.target + "”, but “" + job.source + "” could not be deleted ("
+          + e.getMessage() + "). Both topics exist now; delete “" + job.source + "” once the cause is fixed.";
     }
   }
 
@@ -559,6 +578,7 @@ public final class TopicCopies {
     final long sequence;
     final Plan plan;
     final Instant startedAt;
+    final boolean deleteSource;
     final AtomicLong copied = new AtomicLong();
     final CountDownLatch done = new CountDownLatch(1);
     volatile boolean cancelRequested;
@@ -570,7 +590,7 @@ public final class TopicCopies {
     private long finalCopied;
 
     Job(String id, String clusterId, String source, String target, long sequence, Plan plan, Instant startedAt,
-        long copiedBefore) {
+        long copiedBefore, boolean deleteSource) {
       this.id = id;
       this.clusterId = clusterId;
       this.source = source;
@@ -578,6 +598,7 @@ public final class TopicCopies {
       this.sequence = sequence;
       this.plan = plan;
       this.startedAt = startedAt;
+      this.deleteSource = deleteSource;
       this.total = plan.total();
       copied.set(copiedBefore);
     }
@@ -593,7 +614,7 @@ public final class TopicCopies {
       Plan plan = new Plan(ranges, saved.sourcePartitions(), saved.targetPartitions(), targetBase,
           saved.targetHadRecords(), Map.of());
       Job job = new Job(saved.id(), saved.clusterId(), saved.source(), saved.target(), saved.sequence(), plan,
-          saved.startedAt(), saved.copied());
+          saved.startedAt(), saved.copied(), Boolean.TRUE.equals(saved.deleteSource()));
       job.total = saved.total();
       job.done.countDown();
       if (saved.state().equals(TopicCopy.RUNNING)) {
@@ -614,7 +635,7 @@ public final class TopicCopies {
           partitions.add(new CopyRecords.SavedPartition(tp.partition(), range[0], range[1], plan.targetBase.get(tp.partition()))));
       long done = state.equals(TopicCopy.RUNNING) ? copied.get() : finalCopied;
       return new CopyRecords.Saved(id, clusterId, source, target, sequence, startedAt, finishedAt, state, error, done,
-          total, plan.sourcePartitions, plan.targetPartitions, plan.targetHadRecords, partitions);
+          total, plan.sourcePartitions, plan.targetPartitions, plan.targetHadRecords, partitions, deleteSource);
     }
 
     synchronized String state() {
@@ -637,9 +658,12 @@ public final class TopicCopies {
       return true;
     }
 
-    /** The end offsets were an upper bound (transaction markers, compaction): the total is what was copied. */
-    synchronized void complete() {
-      if (finish(TopicCopy.COMPLETED, null)) {
+    /**
+     * The end offsets were an upper bound (transaction markers, compaction): the total is what was copied.
+     * {@code note}: what is still to be done by hand, or null.
+     */
+    synchronized void complete(String note) {
+      if (finish(TopicCopy.COMPLETED, note)) {
         total = finalCopied;
       }
     }
@@ -649,7 +673,8 @@ public final class TopicCopies {
       double progress = state.equals(TopicCopy.COMPLETED) ? 1.0 : total == 0 ? 0.0 : Math.min(1.0, (double) done / total);
       boolean resumable = (state.equals(TopicCopy.FAILED) || state.equals(TopicCopy.CANCELLED)) && !plan.targetHadRecords
           && !plan.ranges.isEmpty();
-      return new TopicCopy(id, state, source, target, done, total, progress, error, startedAt, finishedAt, resumable);
+      return new TopicCopy(id, state, source, target, done, total, progress, error, startedAt, finishedAt, resumable,
+          deleteSource);
     }
   }
 }

@@ -4,7 +4,8 @@ import java.time.Instant;
 
 /**
  * A background copy of one topic's messages into another, as last seen. {@code resumable}: it ended early and may
- * go on from where it stopped.
+ * go on from where it stopped. {@code deletesSource}: a rename's copy, which deletes the source once it has
+ * completed (never after a failure or a cancel).
  */
 public record TopicCopy(
     String id,
@@ -17,7 +18,8 @@ public record TopicCopy(
     String error,
     Instant startedAt,
     Instant finishedAt,
-    boolean resumable) {
+    boolean resumable,
+    boolean deletesSource) {
 
   public static final String RUNNING = "RUNNING";
   public static final String COMPLETED = "COMPLETED";

@@ -13,9 +13,19 @@ public final class TopicRequests {
 
   public record AddPartitions(Integer totalCount) {}
 
-  public record NewName(String newName) {}
+  /** {@code copyMessages}, for a rename: copy the messages first, and delete the source only once that is done. */
+  public record NewName(String newName, Boolean copyMessages) {}
 
-  public record StartCopy(String source, String target) {}
+  /** {@code deleteSource}: the copy is a rename's, and the source goes once every message has been copied. */
+  public record StartCopy(String source, String target, Boolean deleteSource) {
+    public StartCopy(String source, String target) {
+      this(source, target, null);
+    }
+
+    boolean deletesSource() {
+      return Boolean.TRUE.equals(deleteSource);
+    }
+  }
 
   /** What a configuration change applied, after a key named in both lists was settled. */
   public record ConfigUpdateResult(String name, List<String> set, List<String> reset) {}

@@ -27,8 +27,17 @@ public final class TopicRoutes {
             ex.body(AddPartitions.class).totalCount())))
         .post(topic + "/clone", ex -> ex.json(201, topics.cloneTopic(ex.path("id"), ex.path("topic"),
             ex.body(NewName.class).newName())))
-        .post(topic + "/rename", ex -> ex.json(201, topics.rename(ex.path("id"), ex.path("topic"),
-            ex.body(NewName.class).newName())));
+        .post(topic + "/rename", ex -> {
+          NewName body = ex.body(NewName.class);
+          if (!Boolean.TRUE.equals(body.copyMessages())) {
+            ex.json(201, topics.rename(ex.path("id"), ex.path("topic"), body.newName()));
+            return;
+          }
+          // The new topic now; the old one is deleted by the copy, once every message is in the new one.
+          TopicSummary created = topics.renameTarget(ex.path("id"), ex.path("topic"), body.newName());
+          copy.start(ex.path("id"), new StartCopy(ex.path("topic"), created.name(), true));
+          ex.json(201, created);
+        });
 
     String copies = "/api/v1/clusters/{id}/topic-copies";
     router

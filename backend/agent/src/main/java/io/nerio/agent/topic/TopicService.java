@@ -224,7 +224,7 @@ public final class TopicService {
     refuseReserved(topic, "delete or rename it");
     admin(clusterId, topic, (admin, deadline) -> {
       refuseInternal(TopicErrors.describe(admin, topic, deadline), "delete or rename it");
-      deadline.await(admin.deleteTopics(List.of(topic), deadline.limit(new DeleteTopicsOptions())).all());
+      deleteTopic(admin, deadline, topic);
       log.info("deleted topic {}", topic);
       return null;
     });
@@ -246,6 +246,35 @@ public final class TopicService {
    * A refusal or failure before the deletion leaves the old topic as it was, and the answer says so.
    */
   public TopicSummary rename(String clusterId, String source, String newName) {
+    return renaming(clusterId, source, newName, (admin, deadline, target, created) -> {
+      try {
+        deleteTopic(admin, deadline, source);
+      } catch (Exception e) {
+        log.warn("renaming {} to {}: the new topic exists, the old one could not be deleted", source, target, e);
+        throw new Problem(502, "“" + target + "” was created, but “" + source + "” could not be deleted: "
+            + TopicErrors.detail(KafkaErrors.unwrap(e)) + ". Both topics exist now; delete “" + source
+            + "” once the cause is fixed.", "Rename incomplete");
+      }
+      log.info("renamed topic {} to {}", source, target);
+      return created;
+    });
+  }
+
+  /**
+   * The first half of a rename that copies the messages: the new topic like the old one, with the same refusals
+   * as a rename. The old one is left for the copy to delete once it has finished.
+   */
+  public TopicSummary renameTarget(String clusterId, String source, String newName) {
+    return renaming(clusterId, source, newName, (admin, deadline, target, created) -> created);
+  }
+
+  /** What a rename does once the new topic exists. */
+  @FunctionalInterface
+  private interface AfterCreate {
+    TopicSummary apply(Admin admin, Deadline deadline, String target, TopicSummary created) throws Exception;
+  }
+
+  private TopicSummary renaming(String clusterId, String source, String newName, AfterCreate then) {
     refuseReserved(source, "delete or rename it");
     String target = newName(newName, "new topic name");
     if (target.equals(source)) {
@@ -263,16 +292,7 @@ public final class TopicService {
         throw new Problem(e.status(), e.getMessage() + " “" + source + "” was not renamed and is unchanged.",
             e.reason());
       }
-      try {
-        deadline.await(admin.deleteTopics(List.of(source), deadline.limit(new DeleteTopicsOptions())).all());
-      } catch (Exception e) {
-        log.warn("renaming {} to {}: the new topic exists, the old one could not be deleted", source, target, e);
-        throw new Problem(502, "“" + target + "” was created, but “" + source + "” could not be deleted: "
-            + TopicErrors.detail(KafkaErrors.unwrap(e)) + ". Both topics exist now; delete “" + source
-            + "” once the cause is fixed.", "Rename incomplete");
-      }
-      log.info("renamed topic {} to {}", source, target);
-      return created;
+      return then.apply(admin, deadline, target, created);
     });
   }
 
@@ -365,6 +385,13 @@ public final class TopicService {
       throw TopicErrors.translate(e, topic.name());
     }
     awaitShown(topic.name(), look -> TopicErrors.describe(admin, topic.name(), look) != null);
+  }
+
+  /** Deletes the topic and waits until the cluster's metadata no longer lists it, so a reload does not show it. */
+  static void deleteTopic(Admin admin, Deadline deadline, String topic) throws Exception {
+    deadline.await(admin.deleteTopics(List.of(topic), deadline.limit(new DeleteTopicsOptions())).all());
+    awaitShown(topic, look -> !look.await(admin.listTopics(look.limit(new ListTopicsOptions().listInternal(true))).names())
+        .contains(topic));
   }
 
   /** A look at the cluster, within the wait's deadline, that tells whether it shows a change yet. */
