@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, computed, effect, inject, input, untracked } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, effect, inject, input, signal, untracked } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
 import { FormControl, FormGroup, ReactiveFormsModule } from '@angular/forms';
 import { RouterLink } from '@angular/router';
@@ -14,23 +14,45 @@ import { MessageRecord, POSITIONS, Position, recordId } from '../message.model';
 import { clockTime, fullTimestamp, rowPreview, valueFileName } from '../record-format';
 import { MessageBrowserStore } from './message-browser.store';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
+import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
+import { MessageSearchComponent } from '../message-search/message-search.component';
+import { MessageSearchStore } from '../message-search/message-search.store';
+
+export type BrowserMode = 'browse' | 'search';
 
 /** Reads a topic's records from a chosen position, or follows it live, and shows the one selected. */
 @Component({
   selector: 'app-message-browser',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, RouterLink, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, JsonViewerComponent, TooltipDirective],
-  providers: [MessageBrowserStore],
+  imports: [
+    ReactiveFormsModule,
+    RouterLink,
+    IconComponent,
+    SpinnerComponent,
+    EmptyStateComponent,
+    NumberPipe,
+    JsonViewerComponent,
+    TooltipDirective,
+    SegmentTabsComponent,
+    MessageSearchComponent,
+  ],
+  providers: [MessageBrowserStore, MessageSearchStore],
   templateUrl: './message-browser.component.html',
   styleUrl: './message-browser.component.css',
 })
 export class MessageBrowserComponent {
   protected readonly store = inject(MessageBrowserStore);
+  protected readonly search = inject(MessageSearchStore);
   private readonly toasts = inject(ToastService);
 
   readonly clusterId = input.required<string>();
   readonly topicName = input.required<string>();
 
+  protected readonly modes: readonly SegmentTab<BrowserMode>[] = [
+    { id: 'browse', label: 'Browse' },
+    { id: 'search', label: 'Search' },
+  ];
+  protected readonly mode = signal<BrowserMode>('browse');
   protected readonly positions = POSITIONS;
   protected readonly form = new FormGroup({
     position: new FormControl<Position>('LATEST', { nonNullable: true }),
@@ -43,8 +65,11 @@ export class MessageBrowserComponent {
   private readonly position = toSignal(this.form.controls.position.valueChanges, { initialValue: this.form.controls.position.value });
   protected readonly showOffset = computed(() => this.position() === 'OFFSET');
   protected readonly showTimestamp = computed(() => this.position() === 'TIMESTAMP');
+  /** The records on screen: the browse's or the search's matches, in the same table and viewer. */
+  protected readonly records = computed(() => (this.mode() === 'search' ? this.search.matches() : this.store.records()));
+  protected readonly selected = computed(() => (this.mode() === 'search' ? this.search.selected() : this.store.selected()));
   protected readonly selectedId = computed(() => {
-    const selected = this.store.selected();
+    const selected = this.selected();
     return selected ? recordId(selected) : null;
   });
 
@@ -60,6 +85,7 @@ export class MessageBrowserComponent {
       this.topicName();
       untracked(() => {
         this.store.reset();
+        this.search.reset();
         this.load();
       });
     });
@@ -79,11 +105,26 @@ export class MessageBrowserComponent {
   }
 
   protected select(record: MessageRecord): void {
-    this.store.select(record);
+    if (this.mode() === 'search') {
+      this.search.select(record);
+    } else {
+      this.store.select(record);
+    }
+  }
+
+  /** Search and the live tail do not run side by side: a switch stops what the mode left behind. */
+  protected showMode(mode: BrowserMode): void {
+    if (mode === this.mode()) return;
+    if (mode === 'search') {
+      this.store.stopLive();
+    } else {
+      this.search.stop();
+    }
+    this.mode.set(mode);
   }
 
   protected async copyValue(): Promise<void> {
-    const text = this.store.selected()?.value ?? '';
+    const text = this.selected()?.value ?? '';
     try {
       await navigator.clipboard.writeText(text);
     } catch {
@@ -93,7 +134,7 @@ export class MessageBrowserComponent {
   }
 
   protected download(): void {
-    const record = this.store.selected();
+    const record = this.selected();
     if (record) {
       saveText(valueFileName(this.topicName(), record), record.value ?? '');
     }
