@@ -1,28 +1,16 @@
 import { readFileSync } from 'node:fs';
 import { Page } from '@playwright/test';
-import { AGENT_ORIGIN } from './agent';
+import { callAgent as call } from './agent-api';
 import { KAFKA_BOOTSTRAP, expect, test } from './fixtures';
 import { createTopic, deleteTopic } from './kafka';
 
 // One topic of three partitions written once; the tests only read it.
 test.describe.configure({ mode: 'serial' });
 
-const API = `${AGENT_ORIGIN}/api/v1`;
 const SUFFIX = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`;
 const TOPIC = `e2e-search-${SUFFIX}`;
 const BIG_TOPIC = `e2e-search-big-${SUFFIX}`;
 let clusterId = '';
-
-async function call<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(`${API}${path}`, {
-    method,
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  expect(response.ok, `${method} ${path}: ${response.status} ${text}`).toBe(true);
-  return (text ? JSON.parse(text) : null) as T;
-}
 
 interface Written {
   key: string;
