@@ -194,8 +194,9 @@ test('stops a long search and keeps what it read', async ({ page }) => {
     await expect(sentence).toBeVisible();
     const scanned = Number((await sentence.innerText()).match(/No match in ([\d,]+)/)![1].replaceAll(',', ''));
     expect(scanned).toBeLessThan(600_000);
-    const progress = Number(await page.getByRole('progressbar', { name: 'Search progress' }).getAttribute('value'));
-    expect(progress).toBeLessThan(100);
+    // The bar stays where the scan stopped.
+    const bar = page.getByRole('progressbar', { name: 'Search progress' });
+    expect(await bar.evaluate((el) => (el as HTMLProgressElement).value)).toBeLessThan(100);
   } finally {
     deleteTopic(BIG_TOPIC);
   }
