@@ -78,6 +78,14 @@ else
   log "scripts/kafka.sh is missing; starting without a local Kafka broker"
 fi
 
+# The agent trusts only the shell's own pages; with --dev the window loads the console from the dev server,
+# whose origin the agent (started by the shell, with this environment) must then be told.
+for arg in "$@"; do
+  if [ "$arg" = "--dev" ]; then
+    export NERIO_AGENT_ALLOWED_ORIGINS="http://localhost:4200"
+  fi
+done
+
 status=0
 desktop/shell/build/nerio "$@" || status=$?
 exit "$status"

@@ -63,4 +63,6 @@ export interface TopicCopy {
   progress: number;
   error: string | null;
   finishedAt: string | null;
+  /** It ended early and may go on from where it stopped, without copying anything twice. */
+  resumable: boolean;
 }

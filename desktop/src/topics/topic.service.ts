@@ -62,6 +62,10 @@ export class TopicService {
     return this.http.delete<TopicCopy>(this.copiesUrl(clusterId, id));
   }
 
+  resumeCopy(clusterId: string, id: string): Observable<TopicCopy> {
+    return this.http.post<TopicCopy>(this.copiesUrl(clusterId, id, 'resume'), {});
+  }
+
   private topicUrl(clusterId: string, topicName: string, ...below: string[]): string {
     return apiUrl(this.backend.apiBase(), 'clusters', clusterId, 'topics', topicName, ...below);
   }

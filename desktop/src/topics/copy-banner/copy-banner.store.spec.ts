@@ -186,4 +186,34 @@ describe('CopyBannerStore', () => {
     expect(copyPolls()).toHaveLength(0);
     expect(store.copy()?.copied).toBe(0);
   });
+
+  it('resumes a copy that ended early and follows it again until it ends', async () => {
+    open();
+    watchRequest().flush([copy('FAILED', { copied: 4, finishedAt: minutesAgo(1), error: 'The agent stopped during the copy: 4 of 10 copied.', resumable: true })]);
+    await settle();
+    void store.resume();
+    http.expectOne({ method: 'POST', url: `${COPIES_API}/copy-1/resume` }).flush(copy('RUNNING', { copied: 4 }));
+    await settle();
+    expect(store.copy()?.state).toBe('RUNNING');
+    await vi.advanceTimersByTimeAsync(1000);
+    copyPolls()[0].flush(copy('COMPLETED', { copied: 10, finishedAt: minutesAgo(0) }));
+    await settle();
+    expect([store.copy()?.copied, ended.mock.calls.length]).toEqual([10, 1]);
+    // A completed copy is not resumed.
+    void store.resume();
+    http.expectNone({ method: 'POST', url: `${COPIES_API}/copy-1/resume` });
+  });
+
+  it('keeps the banner as it was when resuming is refused, and polls nothing', async () => {
+    open();
+    const stopped = copy('CANCELLED', { copied: 4, finishedAt: minutesAgo(1), resumable: true });
+    watchRequest().flush([stopped]);
+    await settle();
+    void store.resume();
+    http.expectOne({ method: 'POST', url: `${COPIES_API}/copy-1/resume` }).flush({ message: 'x' }, { status: 409, statusText: 'Conflict' });
+    await settle();
+    expect(store.copy()).toEqual(stopped);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(copyPolls()).toHaveLength(0);
+  });
 });

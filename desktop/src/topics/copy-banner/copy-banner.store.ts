@@ -24,6 +24,19 @@ export const CopyBannerStore = signalStore(
   withState<{ clusterId: string; copy: TopicCopy | null }>({ clusterId: '', copy: null }),
   withMethods((store, topics = inject(TopicService)) => {
     const watching = latestOnly();
+    let onEnded: () => void = () => undefined;
+    let running = false;
+    const show = {
+      next: (copy: TopicCopy) => {
+        patchState(store, { copy });
+        if (running && copy.state !== COPY_RUNNING) {
+          onEnded(); // the copied messages now count in the topic's figures
+        }
+        running = copy.state === COPY_RUNNING;
+      },
+      // A failed poll takes the banner away; a failed first look shows none.
+      error: () => patchState(store, { copy: null }),
+    };
 
     /** The copy, then each answer of its polls until one is no longer running. */
     const follow = (clusterId: string, first: TopicCopy): Observable<TopicCopy> =>
@@ -37,7 +50,8 @@ export const CopyBannerStore = signalStore(
       /** Follows the newest copy into the topic; `ended` runs when a copy followed while running stops. */
       watch(clusterId: string, topicName: string, ended: () => void = () => undefined): Promise<void> {
         patchState(store, { clusterId, copy: null });
-        let running = false;
+        onEnded = ended;
+        running = false;
         const newest = topics.copiesInto(clusterId, topicName).pipe(
           switchMap(([latest]) => {
             if (!latest) {
@@ -49,17 +63,7 @@ export const CopyBannerStore = signalStore(
             return finishedRecently(latest, Date.now()) ? of(latest) : EMPTY;
           }),
         );
-        return watching.run(newest, {
-          next: (copy) => {
-            patchState(store, { copy });
-            if (running && copy.state !== COPY_RUNNING) {
-              ended(); // the copied messages now count in the topic's figures
-            }
-            running = copy.state === COPY_RUNNING;
-          },
-          // A failed poll takes the banner away; a failed first look shows none.
-          error: () => patchState(store, { copy: null }),
-        });
+        return watching.run(newest, show);
       },
       /** Asks the agent to stop the running copy; the poll under way then shows it ended. */
       async cancel(): Promise<void> {
@@ -74,6 +78,23 @@ export const CopyBannerStore = signalStore(
           }
         } catch {
           // The banner stays as it was and the poll goes on.
+        }
+      },
+      /** Goes on with a copy that ended early, then follows it again; a refusal leaves the banner as it was. */
+      async resume(): Promise<void> {
+        const copy = store.copy();
+        if (!copy || copy.state === COPY_RUNNING || !copy.resumable) {
+          return;
+        }
+        const clusterId = store.clusterId();
+        let resumed: TopicCopy;
+        try {
+          resumed = await firstValueFrom(topics.resumeCopy(clusterId, copy.id));
+        } catch {
+          return;
+        }
+        if (store.copy()?.id === copy.id) {
+          void watching.run(follow(clusterId, resumed), show);
         }
       },
       dismiss(): void {

@@ -29,5 +29,5 @@ export function detail(name: string, partitions: PartitionDetail[] = [partition(
 }
 
 export function copy(state: string, fields: Partial<TopicCopy> = {}): TopicCopy {
-  return { id: 'copy-1', state, source: 'orders', copied: 0, total: 10, progress: 0, error: null, finishedAt: null, ...fields };
+  return { id: 'copy-1', state, source: 'orders', copied: 0, total: 10, progress: 0, error: null, finishedAt: null, resumable: false, ...fields };
 }

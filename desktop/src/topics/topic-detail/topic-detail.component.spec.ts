@@ -89,6 +89,16 @@ describe('TopicDetailComponent', () => {
     expect(root.querySelector('.copy-track')).toBeNull();
   });
 
+  it.each([
+    [true, 'Resume'],
+    [false, null],
+  ])('offers Resume only for a copy that can go on (%s)', async (resumable, button) => {
+    const stopped = copy('FAILED', { copied: 4, finishedAt: new Date().toISOString(), error: 'The agent stopped during the copy: 4 of 10 copied.', resumable });
+    const { root } = await render(detail('orders-copy'), [stopped]);
+    const buttons = [...root.querySelectorAll('.copy-banner button')].map((b) => b.textContent?.trim()).filter((t) => t);
+    expect(buttons[0] ?? null).toBe(button);
+  });
+
   it('shows groups with their state badge and lag, faint when 0, and the truncation note', async () => {
     const { root, tab, text } = await render(detail('orders'));
     await tab('Consumers');

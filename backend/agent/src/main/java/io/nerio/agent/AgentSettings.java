@@ -7,6 +7,7 @@ import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.OptionalLong;
+import java.util.regex.Pattern;
 
 /** What the agent takes from its environment at start. */
 public record AgentSettings(
@@ -19,6 +20,9 @@ public record AgentSettings(
 
   public static final int DEFAULT_PORT = 8090;
   static final String APP_ID = "io.nerio.desktop";
+  /** scheme://host[:port]: a host of letters, digits, dots and dashes (or a bracketed IPv6 address), nothing after. */
+  private static final Pattern EXACT_ORIGIN =
+      Pattern.compile("[A-Za-z][A-Za-z0-9+.-]*://([A-Za-z0-9.-]+|\\[[0-9A-Fa-f:.]+])(:[0-9]{1,5})?");
 
   public static AgentSettings fromEnvironment(Map<String, String> env) {
     return new AgentSettings(
@@ -94,6 +98,7 @@ public record AgentSettings(
     return base.resolve(APP_ID).resolve("agent").toAbsolutePath().normalize();
   }
 
+  /** Exact origins, comma-separated: a scheme, a host and maybe a port; no wildcard, path or user. */
   private static List<String> origins(String raw) {
     List<String> origins = new ArrayList<>();
     if (raw != null) {
@@ -102,9 +107,14 @@ public record AgentSettings(
         while (origin.endsWith("/")) {
           origin = origin.substring(0, origin.length() - 1);
         }
-        if (!origin.isEmpty()) {
-          origins.add(origin);
+        if (origin.isEmpty()) {
+          continue;
         }
+        if (!EXACT_ORIGIN.matcher(origin).matches()) {
+          throw new StartupFailure(StartupFailure.UNRECOVERABLE, "config", "NERIO_AGENT_ALLOWED_ORIGINS must list exact"
+              + " origins such as http://localhost:4200, separated by commas; \"" + origin + "\" is not one.");
+        }
+        origins.add(origin);
       }
     }
     return List.copyOf(origins);

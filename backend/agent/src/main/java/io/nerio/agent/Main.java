@@ -75,7 +75,7 @@ public final class Main {
     ConsumerGroupRoutes.register(router, new ConsumerGroupService(access));
     MessageRoutes.register(router, new MessageService(access));
     TopicRoutes.register(router, new TopicService(access),
-        new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv())));
+        new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv()), dir.path(), json));
 
     ErrorMapper errors = kafkaErrors(new ErrorMapper());
     Runtime.getRuntime().addShutdownHook(new Thread(gateways::close, "shutdown"));

@@ -33,7 +33,8 @@ class HttpContractTest {
   @BeforeAll
   static void startAgent() throws Exception {
     stateDir = Files.createTempDirectory("nerio-http-");
-    agent = AgentProcess.start(stateDir, Map.of("NERIO_AGENT_ALLOWED_ORIGINS", TEST_ORIGIN + "/, http://other.test:1"));
+    agent = AgentProcess.start(stateDir, Map.of("NERIO_AGENT_ALLOWED_ORIGINS",
+        TEST_ORIGIN + "/, http://other.test:1, http://localhost:4200"));
     agent.awaitReady();
     api = new Api(agent);
   }
@@ -139,7 +140,7 @@ class HttpContractTest {
   }
 
   @ParameterizedTest
-  @ValueSource(strings = {"nerio://localhost", "http://localhost:4200", "http://127.0.0.1:4200", TEST_ORIGIN})
+  @ValueSource(strings = {"nerio://localhost", "http://localhost:4200", TEST_ORIGIN})
   void allowedOriginsGetCorsAnswers(String origin) throws Exception {
     Api.Reply reply = api.send("GET", "/api/v1/clusters", null, Map.of("Origin", origin));
     assertEquals(200, reply.status());
@@ -160,8 +161,35 @@ class HttpContractTest {
     assertEquals(origin, missing.header("Access-Control-Allow-Origin"));
   }
 
+  @Test
+  void developmentOriginsAreTrustedOnlyWhenNamed() throws Exception {
+    // This class's agent names http://localhost:4200; one started without the variable trusts the shell alone.
+    try (AgentProcess plain = AgentProcess.start(Files.createTempDirectory("nerio-origins-"), Map.of())) {
+      plain.awaitReady();
+      Api bare = new Api(plain);
+      for (String origin : List.of("http://localhost:4200", "http://127.0.0.1:4200")) {
+        Api.Reply refused = bare.send("GET", "/api/v1/clusters", null, Map.of("Origin", origin));
+        assertEquals(403, refused.status(), origin);
+        assertNull(refused.header("Access-Control-Allow-Origin"), origin);
+      }
+      assertEquals(200, bare.send("GET", "/api/v1/clusters", null, Map.of("Origin", "nerio://localhost")).status());
+    }
+    assertEquals(200, api.send("GET", "/api/v1/clusters", null, Map.of("Origin", "http://localhost:4200")).status());
+
+    // Only exact origins: a pattern, a path or a user in the variable stops the start with a sentence.
+    for (String bad : List.of("http://*.test", "*", "http://localhost:4200/app", "http://me@localhost:4200", "localhost:4200")) {
+      try (AgentProcess refused = AgentProcess.start(Files.createTempDirectory("nerio-origins-"),
+          Map.of("NERIO_AGENT_ALLOWED_ORIGINS", "nerio://localhost," + bad))) {
+        assertEquals(12, refused.awaitExit(java.time.Duration.ofSeconds(20)), bad);
+        assertTrue(refused.output().contains("NERIO_AGENT_FATAL config NERIO_AGENT_ALLOWED_ORIGINS must list exact origins"),
+            bad + ": " + refused.output());
+      }
+    }
+  }
+
   @ParameterizedTest
-  @ValueSource(strings = {"https://evil.test", "null", "http://localhost:4201", "nerio://evil", "http://127.0.0.1:4321.evil.test"})
+  @ValueSource(strings = {"https://evil.test", "null", "http://localhost:4201", "nerio://evil", "http://127.0.0.1:4321.evil.test",
+      "http://127.0.0.1:4200"})
   void foreignOriginsAreRefusedBeforeAnythingHappens(String origin) throws Exception {
     int before = api.clusterCount();
     Api.Reply reply = api.send("POST", "/api/v1/clusters", cluster(c -> {}), Map.of("Origin", origin));

@@ -173,10 +173,18 @@ class LiveTailTest {
     for (String query : List.of("", "?partition=0")) {
       String topic = topic(1);
       try (EventStreamClient tail = follow(topic, query, null)) {
+        long linesBefore = agent.agent.output().lines().count();
         topics.admin.deleteTopics(List.of(topic)).all().get(30, TimeUnit.SECONDS);
+        // The stream says why it ends, once, with the error body's sentence.
+        EventStreamClient.Event ended = tail.next(Duration.ofSeconds(10));
+        assertEquals("error", ended.type(), ended.data());
+        assertTrue(ended.json().get("message").asText().contains("“" + topic + "” does not exist"), ended.data());
         String line = awaitLogLine("live tail of topic " + topic + " closed after 0 events; ", 20,
             "the tail" + query + " of a deleted topic is still open");
         assertFalse(line.contains("the client left"), line);
+        // The client's failing fetches of the gone topic do not flood the log.
+        long added = agent.agent.output().lines().count() - linesBefore;
+        assertTrue(added < 30, added + " log lines for one deleted topic:\n" + agent.agent.output());
       }
     }
   }
@@ -226,6 +234,26 @@ class LiveTailTest {
     try (EventStreamClient resumed = follow(topic, "", quietId)) {
       write(topic, 0, "a10");
       assertEquals(Map.of(0, List.of("a10"), 1, List.of("b10")), byPartition(resumed.messages(2, WAIT)));
+    }
+  }
+
+  @Test
+  void anIdNamingOtherPartitionsStartsTheUnnamedOnesAtTheEnd() throws Exception {
+    String topic = topic(2);
+    for (int i = 0; i < 3; i++) {
+      write(topic, 0, "old-a" + i);
+      write(topic, 1, "old-b" + i);
+    }
+    // 99 does not exist and is ignored; 1 is not named, so it starts at its end; 0 goes on from offset 1.
+    try (EventStreamClient resumed = follow(topic, "", "99:0,0:1")) {
+      write(topic, 1, "new-b");
+      Map<Integer, List<String>> values = byPartition(resumed.messages(3, WAIT));
+      assertEquals(Map.of(0, List.of("old-a1", "old-a2"), 1, List.of("new-b")), values);
+    }
+    try (EventStreamClient unknown = EventStreamClient.open(stream(topic, ""), "99:0")) {
+      EventStreamClient.Event opened = unknown.next(WAIT);
+      assertEquals("position", opened.type());
+      assertEquals(Map.of(0, 3L, 1, 4L), offsets(opened.id()), "a new tail's start: the end of every partition");
     }
   }
 

@@ -375,4 +375,63 @@ class MessageApiTest {
     return new KafkaConsumer<>(Map.of("bootstrap.servers", LocalKafka.plaintext()), new ByteArrayDeserializer(),
         new ByteArrayDeserializer());
   }
+
+  @Test
+  void aBrowseStopsAtItsByteBudgetWithTheFirstRecordsInOrder() throws Exception {
+    // 60 records of 512 KiB over 3 partitions: 30 MiB, of which the 16 MiB budget holds exactly 32.
+    String big = topic("budget", 3, Map.of());
+    String padding = "x".repeat(512 * 1024);
+    for (int j = 0; j < 60; j++) {
+      String head = "v" + j + "-";
+      producer.send(new ProducerRecord<>(big, j % 3, T0 + j * 1000L, null,
+          (head + padding.substring(head.length())).getBytes(StandardCharsets.UTF_8)));
+    }
+    producer.flush();
+    for (String position : List.of("EARLIEST", "LATEST")) {
+      Api.Reply reply = browse(big, "position=" + position + "&limit=100");
+      assertEquals(200, reply.status(), position);
+      JsonNode result = reply.json();
+      assertTrue(result.get("truncated").asBoolean(), position);
+      List<String> heads = new ArrayList<>();
+      values(result).forEach(v -> heads.add(v.substring(0, v.indexOf('-'))));
+      // Records read but not yet merged count too, so a few fewer than 32 may fit; never more, never a gap.
+      int n = heads.size();
+      assertTrue(n >= 24 && n <= 32, position + ": " + n + " records");
+      int first = position.equals("EARLIEST") ? 0 : 60 - n;
+      List<String> expected = new ArrayList<>();
+      for (int j = first; j < first + n; j++) {
+        expected.add("v" + j);
+      }
+      assertEquals(expected, heads, position);
+    }
+  }
+
+  @Test
+  void browsesBeyondTheFourRunningWaitThenAreRefused() throws Exception {
+    // A cluster that accepts connections and never answers keeps each browse for its whole time limit.
+    try (java.net.ServerSocket silent = new java.net.ServerSocket(0, 50, java.net.InetAddress.getLoopbackAddress())) {
+      Api.Reply created = api.post("/api/v1/clusters",
+          Api.clusterRequest("Silent", "127.0.0.1:" + silent.getLocalPort(), "PLAINTEXT"));
+      String path = "/api/v1/clusters/" + created.json().get("id").asText() + "/topics/quiet/messages?limit=10";
+      java.util.concurrent.ExecutorService pool = java.util.concurrent.Executors.newFixedThreadPool(4);
+      try {
+        List<java.util.concurrent.Future<Api.Reply>> running = new ArrayList<>();
+        for (int i = 0; i < 4; i++) {
+          running.add(pool.submit(() -> api.get(path)));
+        }
+        Thread.sleep(1000);
+        Api.Reply fifth = browse(spread, "position=EARLIEST&limit=5");
+        assertEquals(503, fifth.status(), fifth.body());
+        assertTrue(fifth.json().get("message").asText().contains("waited 5 seconds for its turn"), fifth.body());
+        for (java.util.concurrent.Future<Api.Reply> r : running) {
+          assertTrue(r.get(60, TimeUnit.SECONDS).status() >= 500);
+        }
+        // Once they have ended, browses run again.
+        assertEquals(200, browse(spread, "position=EARLIEST&limit=5").status());
+      } finally {
+        pool.shutdownNow();
+        api.delete("/api/v1/clusters/" + created.json().get("id").asText());
+      }
+    }
+  }
 }

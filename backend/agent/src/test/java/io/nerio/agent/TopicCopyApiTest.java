@@ -234,6 +234,94 @@ class TopicCopyApiTest {
     JsonNode ended = slow.await(copy, 30, c -> !c.get("state").asText().equals("RUNNING"));
     assertEquals("FAILED", ended.get("state").asText());
     assertTrue(ended.get("error").asText().contains("connection was edited or deleted"), ended.toString());
+    // The count is what the target acknowledged: records in flight when the connection went count once written.
+    long inTarget = readAll(pair.target(), 1).get(0).size();
+    assertEquals(inTarget, ended.get("copied").asLong(), ended.toString());
+    assertTrue(ended.get("error").asText().contains(inTarget + " messages had been copied"), ended.toString());
+  }
+
+  @Test
+  void aSecondRunningCopyIntoTheSameTargetIsRefused() throws Exception {
+    Pair pair = pair("twice", 1, 1, Map.of(), 5000, 10);
+    String other = topics.unique("twice-other");
+    topics.createKeepingOldRecords(other, 1, Map.of());
+    String id = copyUnderWay(pair);
+    for (String source : List.of(pair.source(), other)) {
+      Api.Reply second = slow.api.post(slow.copies(), Map.of("source", source, "target", pair.target()));
+      assertEquals(409, second.status(), second.body());
+      assertTrue(second.json().get("message").asText().contains("A copy into “" + pair.target() + "” is already running"),
+          second.body());
+    }
+    assertEquals(1, slow.api.get(slow.copies() + "?target=" + pair.target()).json().size(), "no second copy was started");
+    assertEquals("CANCELLED", slow.api.delete(slow.copies() + "/" + id).json().get("state").asText());
+    // Once the first has ended, the target takes a copy again.
+    String next = startCopy(slow, other, pair.target()).get("id").asText();
+    assertEquals("COMPLETED", awaitEnd(slow, next, 30).get("state").asText());
+  }
+
+  @Test
+  void aCopyInterruptedByAKillIsShownAfterTheRestartAndResumesWithoutDuplicates() throws Exception {
+    Pair pair = pair("killed", 2, 2, Map.of(), 6000, 20);
+    java.nio.file.Path state = java.nio.file.Files.createTempDirectory("nerio-copies-");
+    String copy;
+    try (AgentProcess first = AgentProcess.start(state, Map.of("NERIO_AGENT_COPY_RATE", SLOW_RATE))) {
+      first.awaitReady();
+      Api api = new Api(first);
+      String cluster = api.post("/api/v1/clusters", Api.clusterRequest("Killed", LocalKafka.plaintext(), "PLAINTEXT"))
+          .json().get("id").asText();
+      String copies = "/api/v1/clusters/" + cluster + "/topic-copies";
+      Api.Reply started = api.post(copies, Map.of("source", pair.source(), "target", pair.target()));
+      assertEquals(202, started.status(), started.body());
+      copy = copies + "/" + started.json().get("id").asText();
+      long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(30);
+      while (api.get(copy).json().get("copied").asLong() < 2500 && System.nanoTime() < deadline) {
+        Thread.sleep(100);
+      }
+      first.kill();
+    }
+    try (AgentProcess second = AgentProcess.start(state, Map.of())) {
+      second.awaitReady();
+      Api api = new Api(second);
+      JsonNode failed = api.get(copy).json();
+      assertEquals("FAILED", failed.get("state").asText(), failed.toString());
+      long copied = failed.get("copied").asLong();
+      assertTrue(copied > 0 && copied < 6000, failed.toString());
+      assertEquals(String.format(java.util.Locale.ROOT, "The agent stopped during the copy: %,d of 6,000 copied.", copied),
+          failed.get("error").asText());
+      assertTrue(failed.get("resumable").asBoolean(), failed.toString());
+
+      Api.Reply resumed = api.post(copy + "/resume", Map.of());
+      assertEquals(202, resumed.status(), resumed.body());
+      assertEquals("RUNNING", resumed.json().get("state").asText(), resumed.body());
+      JsonNode done = null;
+      long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(60);
+      while (System.nanoTime() < deadline) {
+        done = api.get(copy).json();
+        if (!done.get("state").asText().equals("RUNNING")) {
+          break;
+        }
+        Thread.sleep(100);
+      }
+      assertEquals("COMPLETED", done.get("state").asText(), String.valueOf(done));
+      assertEquals(6000, done.get("copied").asLong(), done.toString());
+      assertEquals(readAll(pair.source(), 2), readAll(pair.target(), 2), "the target holds each record once, in order");
+
+      Api.Reply again = api.post(copy + "/resume", Map.of());
+      assertEquals(409, again.status(), again.body());
+    }
+  }
+
+  @Test
+  void aCopyIntoATargetThatHeldMessagesIsNotResumed() throws Exception {
+    Pair pair = pair("full", 1, 1, Map.of(), 5000, 10);
+    produce(pair.target(), 1, 3, 10);
+    String id = copyUnderWay(pair);
+    JsonNode cancelled = slow.api.delete(slow.copies() + "/" + id).json();
+    assertEquals("CANCELLED", cancelled.get("state").asText());
+    assertTrue(!cancelled.get("resumable").asBoolean(), cancelled.toString());
+    Api.Reply resumed = slow.api.post(slow.copies() + "/" + id + "/resume", Map.of());
+    assertEquals(409, resumed.status(), resumed.body());
+    assertTrue(resumed.json().get("message").asText().contains("already held messages when this copy began"), resumed.body());
   }
 
   @Test

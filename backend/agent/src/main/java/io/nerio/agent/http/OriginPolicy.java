@@ -11,8 +11,11 @@ import java.util.Set;
  * request that carries an Origin must come from the console.
  */
 public final class OriginPolicy {
-  /** The shell's own pages and the console's development server. */
-  public static final List<String> BUILT_IN = List.of("nerio://localhost", "http://localhost:4200", "http://127.0.0.1:4200");
+  /**
+   * The shell's own pages only. A development server's origin is named in NERIO_AGENT_ALLOWED_ORIGINS by the
+   * scripts that start one: built in, it would hand the API to any project served on that common port.
+   */
+  public static final List<String> BUILT_IN = List.of("nerio://localhost");
 
   private final Set<String> origins = new LinkedHashSet<>();
 

@@ -25,6 +25,9 @@ import org.apache.kafka.common.TopicPartition;
  * {@code limit}. Each partition is read in chunks, all partitions at once, as far as the merge needs it. It reads
  * one record past the limit to tell exactly whether the ranges held more. The ranges end at offsets fixed before
  * the read, so it never waits for new records.
+ *
+ * <p>A {@link ByteBudget} bounds the key and value bytes it holds, read or answered: once a read would go past
+ * it, the answer ends with the records merged so far (still exactly the first ones in order) and is truncated.
  */
 final class BrowseReader {
   /** Records of a partition between {@code from} (inclusive) and {@code until} (exclusive). */
@@ -40,23 +43,27 @@ final class BrowseReader {
   private final String topic;
   private final boolean backward;
   private final Deadline deadline;
+  /** Every record read and kept, whether merged into the answer yet or not. */
+  private final ByteBudget held;
 
-  private BrowseReader(Consumer<byte[], byte[]> consumer, String topic, boolean backward, Deadline deadline) {
+  private BrowseReader(Consumer<byte[], byte[]> consumer, String topic, boolean backward, Deadline deadline,
+      long budgetBytes) {
     this.consumer = consumer;
     this.topic = topic;
     this.backward = backward;
     this.deadline = deadline;
+    this.held = new ByteBudget(budgetBytes);
   }
 
   /** The records, oldest first, and whether the ranges held more than {@code limit}. */
   record Result(List<ConsumerRecord<byte[], byte[]>> records, boolean truncated) {}
 
   static Result read(Consumer<byte[], byte[]> consumer, String topic, List<Range> ranges, int limit, boolean backward,
-      Deadline deadline) {
-    return new BrowseReader(consumer, topic, backward, deadline).merge(ranges, limit);
+      Deadline deadline, long budgetBytes) {
+    return new BrowseReader(consumer, topic, backward, deadline, budgetBytes).merge(ranges, limit, budgetBytes);
   }
 
-  private Result merge(List<Range> ranges, int limit) {
+  private Result merge(List<Range> ranges, int limit, long budgetBytes) {
     List<Cursor> cursors = new ArrayList<>();
     for (Range range : ranges) {
       if (range.from() < range.until()) {
@@ -71,9 +78,16 @@ final class BrowseReader {
     cursors.forEach(c -> c.chunk = limit + 1);
 
     List<ConsumerRecord<byte[], byte[]>> taken = new ArrayList<>(Math.min(limit + 1, 1024));
+    ByteBudget answer = new ByteBudget(budgetBytes);
+    boolean spent = false;
     while (taken.size() <= limit) {
       List<Cursor> dry = cursors.stream().filter(c -> c.buffer.isEmpty() && c.unread()).toList();
       if (!dry.isEmpty()) {
+        if (held.exhausted()) {
+          // The next record in order may be in the part this partition has not read.
+          spent = true;
+          break;
+        }
         fill(dry);
         continue;
       }
@@ -86,10 +100,17 @@ final class BrowseReader {
       if (best == null) {
         break;
       }
+      long size = ByteBudget.size(best.head(backward));
+      if (!answer.fits(size) && !taken.isEmpty()) {
+        // One record larger than the whole budget is still shown, alone.
+        spent = true;
+        break;
+      }
+      answer.hold(size);
       taken.add(best.take(backward));
     }
-    boolean truncated = taken.size() > limit;
-    if (truncated) {
+    boolean truncated = spent || taken.size() > limit;
+    if (taken.size() > limit) {
       taken.remove(taken.size() - 1);
     }
     if (backward) {
@@ -130,6 +151,7 @@ final class BrowseReader {
         Cursor c = pending.get(new TopicPartition(record.topic(), record.partition()));
         if (c != null && record.offset() >= c.chunkFrom && record.offset() < c.chunkUntil) {
           c.chunkRecords.add(record);
+          held.hold(ByteBudget.size(record));
         }
       }
       // A partition is done when its position passed the chunk, whether or not every offset held a record
@@ -142,8 +164,27 @@ final class BrowseReader {
         c.finishChunk(backward);
         return true;
       });
+      if (held.exhausted() && !pending.isEmpty()) {
+        pending.values().forEach(this::cutChunk);
+        break;
+      }
     }
     consumer.assign(List.of());
+  }
+
+  /**
+   * Ends a chunk that the budget ran out in. Forward, what was read is the start of the chunk and is kept.
+   * Backward, it is not next to what was merged already: it is dropped, and the next chunk is smaller.
+   */
+  private void cutChunk(Cursor c) {
+    if (!backward) {
+      c.chunkUntil = Math.min(c.chunkUntil, consumer.position(c.tp));
+      c.finishChunk(false);
+      return;
+    }
+    c.chunkRecords.forEach(r -> held.release(ByteBudget.size(r)));
+    c.chunk = Math.max(1, c.chunkRecords.size() / 2);
+    c.chunkRecords.clear();
   }
 
   /** One partition's unread range and the records read but not yet merged. */

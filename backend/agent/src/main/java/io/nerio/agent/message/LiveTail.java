@@ -2,6 +2,7 @@ package io.nerio.agent.message;
 
 import com.fasterxml.jackson.databind.ObjectMapper;
 import io.nerio.agent.http.ApiException;
+import io.nerio.agent.http.ErrorBody;
 import io.nerio.agent.http.EventStream;
 import io.nerio.agent.kafka.TailConsumer;
 import java.io.IOException;
@@ -30,6 +31,8 @@ final class LiveTail {
   /** Also how soon a client that left unnoticed is found out: the comment fails to send. */
   static final Duration KEEP_ALIVE = Duration.ofSeconds(2);
   private static final Duration PARTITION_CHECK = Duration.ofSeconds(5);
+  /** The wait for the cluster's metadata once the consumer's own lacks the topic. */
+  private static final Duration GONE_CHECK = Duration.ofSeconds(2);
   /** An event that only moves the client's last event id; clients listening for "message" ignore it. */
   private static final String POSITION = "position";
 
@@ -64,6 +67,10 @@ final class LiveTail {
     try {
       while (!tail.isClosed() && stream.isOpen()) {
         ConsumerRecords<byte[], byte[]> records = consumer.poll(POLL);
+        if (records.isEmpty() && topicMayBeGone(consumer)) {
+          // The consumer's own view is the first sign; the cluster's answer settles it (a 404 ends the tail).
+          partitions.get();
+        }
         if (!records.isEmpty()) {
           // One write per poll; each event still carries its own id, so a drop between two of them loses nothing.
           List<EventStream.Event> batch = new ArrayList<>(records.count());
@@ -97,13 +104,43 @@ final class LiveTail {
       ended = "the cluster connection closed";
     } catch (ApiException e) {
       ended = e.getMessage();
+      if (e.status() == 404) {
+        // Said once on the stream, then closed: a client that reconnects gets the 404 itself.
+        sendError(e);
+      }
     } catch (IOException e) {
       ended = "the client left";
     }
     return events + " events; " + ended;
   }
 
-  /** Where each partition starts: where a resumed client left off, else at the current end. */
+  /**
+   * Whether the consumer no longer knows the topic. Its fetches of a deleted topic fail and refresh its metadata,
+   * which then lacks the topic; while the topic is there this is a look in that cache, without a request.
+   */
+  private boolean topicMayBeGone(Consumer<byte[], byte[]> consumer) {
+    try {
+      return consumer.partitionsFor(topic, GONE_CHECK).isEmpty();
+    } catch (WakeupException e) {
+      throw e;
+    } catch (RuntimeException e) {
+      log.debug("live tail of topic {} could not look up its partitions: {}", topic, e.getMessage());
+      return false;
+    }
+  }
+
+  private void sendError(ApiException e) {
+    try {
+      stream.send(null, "error", json.writeValueAsString(new ErrorBody(e.getMessage(), e.error())));
+    } catch (IOException ignored) {
+      // the client has gone as well
+    }
+  }
+
+  /**
+   * Where each partition starts: where a resumed client left off, else at the current end. A partition the id
+   * does not name starts at the end, as in a new tail; partitions it names that the topic lacks are ignored.
+   */
   private Map<Integer, Long> start(Consumer<byte[], byte[]> consumer, List<Integer> current, Map<Integer, Long> resume) {
     List<TopicPartition> tps = new ArrayList<>();
     current.forEach(p -> tps.add(new TopicPartition(topic, p)));
@@ -118,8 +155,7 @@ final class LiveTail {
       } else if (resume.containsKey(tp.partition())) {
         offset = Math.max(begin.get(tp), Math.min(end.get(tp), resume.get(tp.partition())));
       } else {
-        // Not in the id: the partition was added after it was written, so all of it is new.
-        offset = begin.get(tp);
+        offset = end.get(tp);
       }
       consumer.seek(tp, offset);
       start.put(tp.partition(), offset);

@@ -16,6 +16,7 @@ import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
+import java.util.concurrent.Semaphore;
 import java.util.concurrent.TimeUnit;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
@@ -56,21 +57,52 @@ public final class MessageService {
 
   private static final ObjectMapper JSON = Json.mapper();
 
+  /** Browses read at once; each holds up to its byte budget of records, so this bounds their memory together. */
+  static final int BROWSES_AT_ONCE = 4;
+  /** How long a browse waits for one of those places before it is refused. */
+  static final Duration BROWSE_QUEUE = Duration.ofSeconds(5);
+
   private final ClusterAccess access;
+  private final long budgetBytes;
+  private final Semaphore browsing = new Semaphore(BROWSES_AT_ONCE, true);
 
   public MessageService(ClusterAccess access) {
+    this(access, ByteBudget.READ_BYTES);
+  }
+
+  /** {@code budgetBytes}: the key and value bytes one browse may hold (see {@link ByteBudget}). */
+  public MessageService(ClusterAccess access, long budgetBytes) {
     this.access = access;
+    this.budgetBytes = budgetBytes;
   }
 
   public BrowseResult browse(String clusterId, String topic, BrowseQuery query) {
     TopicNames.check(topic);
+    try {
+      if (!browsing.tryAcquire(BROWSE_QUEUE.toMillis(), TimeUnit.MILLISECONDS)) {
+        throw new ApiException(503, "The agent is reading " + BROWSES_AT_ONCE + " other pages of messages and this one"
+            + " waited " + BROWSE_QUEUE.toSeconds() + " seconds for its turn. Load the messages again in a moment.",
+            "Too many browses");
+      }
+    } catch (InterruptedException e) {
+      Thread.currentThread().interrupt();
+      throw new ApiException(503, "The agent is stopping; load the messages again once it has restarted.", "Stopping");
+    }
+    try {
+      return browseNow(clusterId, topic, query);
+    } finally {
+      browsing.release();
+    }
+  }
+
+  private BrowseResult browseNow(String clusterId, String topic, BrowseQuery query) {
     Deadline deadline = new Deadline(BROWSE_TIME);
     List<BrowseReader.Range> ranges = access.admin(clusterId, BROWSE_TIME, admin -> ranges(admin, topic, query, deadline));
     if (ranges.isEmpty()) {
       return new BrowseResult(List.of(), false);
     }
     BrowseReader.Result read = access.withConsumer(clusterId, deadline.remaining(), consumer -> BrowseReader.read(
-        consumer, topic, ranges, query.limit(), query.position() == Position.LATEST, deadline));
+        consumer, topic, ranges, query.limit(), query.position() == Position.LATEST, deadline, budgetBytes));
     List<MessageRecord> records = new ArrayList<>(read.records().size());
     for (ConsumerRecord<byte[], byte[]> record : read.records()) {
       records.add(MessageRecord.of(record));

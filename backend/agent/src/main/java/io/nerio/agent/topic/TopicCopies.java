@@ -1,5 +1,6 @@
 package io.nerio.agent.topic;
 
+import com.fasterxml.jackson.databind.ObjectMapper;
 import io.nerio.agent.http.ApiException;
 import io.nerio.agent.http.DaemonThreads;
 import io.nerio.agent.kafka.ClientConfigs;
@@ -9,13 +10,16 @@ import io.nerio.agent.kafka.KafkaGateway;
 import io.nerio.agent.kafka.TailConsumer;
 import io.nerio.agent.kafka.TopicNames;
 import io.nerio.agent.topic.TopicRequests.StartCopy;
+import java.nio.file.Path;
 import java.time.Duration;
 import java.time.Instant;
 import java.util.ArrayList;
 import java.util.Comparator;
+import java.util.HashMap;
 import java.util.HashSet;
 import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Locale;
 import java.util.Map;
 import java.util.Set;
 import java.util.UUID;
@@ -65,14 +69,33 @@ public final class TopicCopies {
 
   private final ClusterAccess access;
   private final long maxRecordsPerSecond;
+  private final CopyRecords records;
   private final Map<String, Job> jobs = new ConcurrentHashMap<>();
   private final AtomicLong sequence = new AtomicLong();
   private final ExecutorService runner = Executors.newCachedThreadPool(new DaemonThreads("topic-copy-"));
 
-  /** {@code maxRecordsPerSecond}: a pace limit for every copy, 0 for none. */
-  public TopicCopies(ClusterAccess access, long maxRecordsPerSecond) {
+  /**
+   * {@code maxRecordsPerSecond}: a pace limit for every copy, 0 for none. The copies saved in {@code dataDir} come
+   * back; one that was running when the agent stopped is shown as failed, ready to be resumed.
+   */
+  public TopicCopies(ClusterAccess access, long maxRecordsPerSecond, Path dataDir, ObjectMapper json) {
     this.access = access;
     this.maxRecordsPerSecond = maxRecordsPerSecond;
+    this.records = new CopyRecords(dataDir, json);
+    for (CopyRecords.Saved saved : records.load()) {
+      try {
+        Job job = Job.restore(saved);
+        jobs.put(job.id, job);
+        sequence.accumulateAndGet(job.sequence, Math::max);
+      } catch (RuntimeException e) {
+        log.warn("a saved topic copy is incomplete and was left out: {}", e.toString());
+      }
+    }
+    if (!jobs.isEmpty()) {
+      // an interrupted copy is failed on disk too, and copies ended over an hour ago leave the file
+      prune();
+      save();
+    }
   }
 
   /** The pace limit from NERIO_AGENT_COPY_RATE (records per second), none when unset. */
@@ -100,6 +123,7 @@ public final class TopicCopies {
       throw TopicErrors.internal(target, "copy messages into it");
     }
     prune();
+    requireNoRunningCopyInto(clusterId, target);
     Plan plan = access.admin(clusterId, TopicService.LIMIT, admin -> {
       TopicDescription from = TopicService.describe(admin, source);
       TopicDescription to = TopicService.describe(admin, target);
@@ -114,20 +138,114 @@ public final class TopicCopies {
         }
         ranges.put(new TopicPartition(source, range.getKey()), new long[] {range.getValue()[0], range.getValue()[1]});
       }
-      return new Plan(ranges, from.partitions().size(), to.partitions().size());
+      // Where the target ends now: what lies beyond later was written by this copy, if the target was empty.
+      Map<Integer, Long> targetBase = new LinkedHashMap<>();
+      boolean targetHadRecords = false;
+      for (Map.Entry<Integer, Long[]> range : TopicService.offsetRanges(admin, to).entrySet()) {
+        Long[] offsets = range.getValue();
+        targetBase.put(range.getKey(), offsets[1]);
+        targetHadRecords |= offsets[0] == null || offsets[1] == null || offsets[1] > offsets[0];
+      }
+      return new Plan(ranges, from.partitions().size(), to.partitions().size(), targetBase, targetHadRecords, Map.of());
     });
 
-    Job job = new Job(UUID.randomUUID().toString(), clusterId, source, target, sequence.incrementAndGet(), plan.total());
-    jobs.put(job.id, job);
+    Job job;
+    synchronized (jobs) {
+      requireNoRunningCopyInto(clusterId, target);
+      job = new Job(UUID.randomUUID().toString(), clusterId, source, target, sequence.incrementAndGet(), plan,
+          Instant.now(), 0);
+      jobs.put(job.id, job);
+    }
     if (plan.targetPartitions < plan.sourcePartitions) {
       job.finish(TopicCopy.FAILED, "“" + target + "” has " + plan.targetPartitions + " partitions, fewer than the "
           + plan.sourcePartitions + " of “" + source + "”, and every message keeps its partition number. Add partitions"
           + " to “" + target + "”, then copy again.");
+      save();
       return job.snapshot();
     }
     log.info("copy {}: {} → {} ({} messages)", job.id, source, target, plan.total());
-    runner.execute(() -> run(job, plan));
+    save();
+    runner.execute(() -> run(job));
     return job.snapshot();
+  }
+
+  /**
+   * Goes on with a copy that ended early, from where the target ends now: a copy writes each partition in order,
+   * so the records the target gained since the copy began are exactly the first ones of each source range.
+   * That holds only when the target held no records of its own at the start; otherwise this is refused.
+   */
+  public TopicCopy resume(String clusterId, String id) {
+    Job old = require(clusterId, id);
+    String state = old.state();
+    if (!state.equals(TopicCopy.FAILED) && !state.equals(TopicCopy.CANCELLED)) {
+      throw new ApiException(409, state.equals(TopicCopy.RUNNING) ? "This copy is still running."
+          : "This copy has completed; there is nothing left to copy.", "Not resumable");
+    }
+    Plan plan = old.plan;
+    if (plan.targetHadRecords) {
+      throw new ApiException(409, "“" + old.target + "” already held messages when this copy began, so where the copy"
+          + " stopped cannot be told from the topic. Empty the target and copy again.", "Not resumable");
+    }
+    requireNoRunningCopyInto(clusterId, old.target);
+    Map<Integer, Long> skip = access.admin(clusterId, TopicService.LIMIT, admin -> {
+      TopicDescription from = TopicService.describe(admin, old.source);
+      TopicDescription to = TopicService.describe(admin, old.target);
+      Map<Integer, Long[]> sourceNow = TopicService.offsetRanges(admin, from);
+      Map<Integer, Long[]> targetNow = TopicService.offsetRanges(admin, to);
+      Map<Integer, Long> written = new LinkedHashMap<>();
+      for (Map.Entry<TopicPartition, long[]> range : plan.ranges.entrySet()) {
+        int p = range.getKey().partition();
+        Long base = plan.targetBase.get(p);
+        Long[] target = targetNow.get(p);
+        Long[] source = sourceNow.get(p);
+        if (base == null || target == null || target[1] == null || source == null || source[0] == null) {
+          throw new ApiException(409, "Partition " + p + " of “" + old.source + "” or “" + old.target + "” cannot tell"
+              + " its offsets just now, so the copy cannot go on from the right place. Try again once the cluster has"
+              + " recovered.", "Not resumable");
+        }
+        long count = target[1] - base;
+        long[] planned = range.getValue();
+        if (count < 0 || count > planned[1] - planned[0]) {
+          throw new ApiException(409, "“" + old.target + "” no longer matches what this copy wrote to it (it was"
+              + " emptied, recreated or written to since), so the copy cannot go on. Copy again into an empty topic.",
+              "Not resumable");
+        }
+        if (count < planned[1] - planned[0] && source[0] > planned[0]) {
+          throw new ApiException(409, "Messages of “" + old.source + "” that this copy had still to read were deleted"
+              + " since (retention or a deletion), so the copy cannot go on from the right place. Copy again.",
+              "Not resumable");
+        }
+        written.put(p, count);
+      }
+      return written;
+    });
+    long done = skip.values().stream().mapToLong(Long::longValue).sum();
+    Job job;
+    synchronized (jobs) {
+      requireNoRunningCopyInto(clusterId, old.target);
+      if (jobs.get(id) != old) {
+        throw new ApiException(409, "This copy was resumed already.", "Not resumable");
+      }
+      job = new Job(id, clusterId, old.source, old.target, sequence.incrementAndGet(), plan.resumedAfter(skip),
+          old.startedAt, done);
+      jobs.put(id, job);
+    }
+    log.info("copy {} resumed: {} → {} ({} of {} messages copied before)", id, old.source, old.target, done,
+        plan.total());
+    save();
+    runner.execute(() -> run(job));
+    return job.snapshot();
+  }
+
+  /** One running copy per target: two at once would each write every message into it. */
+  private void requireNoRunningCopyInto(String clusterId, String target) {
+    for (Job job : jobs.values()) {
+      if (job.clusterId.equals(clusterId) && job.target.equals(target) && job.state().equals(TopicCopy.RUNNING)) {
+        throw new ApiException(409, "A copy into “" + target + "” is already running (from “" + job.source + "”);"
+            + " two at once would write every message twice. Wait for it to end or cancel it, then copy again.",
+            "Copy running");
+      }
+    }
   }
 
   public TopicCopy get(String clusterId, String id) {
@@ -161,6 +279,7 @@ public final class TopicCopies {
     if (!job.done.await(CANCEL_WAIT_MS, TimeUnit.MILLISECONDS)) {
       // still draining: it is cancelled all the same, and nothing it does later changes the record
       job.finish(TopicCopy.CANCELLED, null);
+      save();
     }
     return job.snapshot();
   }
@@ -182,13 +301,17 @@ public final class TopicCopies {
     });
   }
 
-  private void run(Job job, Plan plan) {
+  private void save() {
+    records.save(() -> jobs.values().stream().sorted(Comparator.comparingLong(job -> job.sequence)).map(Job::saved).toList());
+  }
+
+  private void run(Job job) {
     TailConsumer tail = null;
     try {
       KafkaGateway gateway = access.gateway(job.clusterId);
       tail = gateway.openTail();
       job.tail = tail;
-      copy(job, plan, gateway, tail);
+      copy(job, gateway, tail);
     } catch (Exception | LinkageError e) {
       if (job.cancelRequested) {
         // the wake-up that asked it to stop can surface in any consumer call, not only in a poll
@@ -204,13 +327,21 @@ public final class TopicCopies {
       if (tail != null) {
         tail.close();
       }
+      save();
       job.done.countDown();
     }
   }
 
-  private void copy(Job job, Plan plan, KafkaGateway gateway, TailConsumer tail) throws Exception {
+  /**
+   * Reads and writes until the source ranges are done or the copy must end. The count is of acknowledged
+   * writes, and the copy's end is recorded only once its producer has closed, so no acknowledgement arrives
+   * after the count is final: it is what the target holds from this copy.
+   */
+  private void copy(Job job, KafkaGateway gateway, TailConsumer tail) throws Exception {
+    Plan plan = job.plan;
     Consumer<byte[], byte[]> consumer = tail.consumer();
     Map<TopicPartition, Long> ends = new LinkedHashMap<>();
+    Map<Integer, Long> skip = new HashMap<>(plan.skip);
     plan.ranges.forEach((tp, range) -> {
       if (range[1] > range[0]) {
         ends.put(tp, range[1]);
@@ -221,7 +352,7 @@ public final class TopicCopies {
 
     AtomicReference<Exception> writeFailure = new AtomicReference<>();
     Producer<byte[], byte[]> producer = new KafkaProducer<>(producerConfig(gateway, job));
-    boolean drain = false;
+    String[] outcome = null; // state and reason, recorded once the producer has closed
     try {
       Set<TopicPartition> remaining = new HashSet<>(ends.keySet());
       long sent = 0;
@@ -242,6 +373,12 @@ public final class TopicCopies {
           for (ConsumerRecord<byte[], byte[]> r : records.records(tp)) {
             if (r.offset() >= end) {
               break;
+            }
+            long toSkip = skip.getOrDefault(tp.partition(), 0L);
+            if (toSkip > 0) {
+              // copied before the copy was resumed
+              skip.put(tp.partition(), toSkip - 1);
+              continue;
             }
             producer.send(new ProducerRecord<>(job.target, r.partition(), r.timestamp() < 0 ? null : r.timestamp(),
                 r.key(), r.value(), r.headers()), (metadata, e) -> {
@@ -264,21 +401,19 @@ public final class TopicCopies {
         if (System.currentTimeMillis() >= nextCheck) {
           String gone = missingTopic(job);
           if (gone != null) {
-            job.finish(TopicCopy.FAILED, deleted(job, gone));
+            outcome = new String[] {TopicCopy.FAILED, gone};
             return;
           }
+          save();
           nextCheck = System.currentTimeMillis() + CHECK_EVERY_MS;
         }
       }
       if (tail.isClosed() && !job.cancelRequested) {
-        job.finish(TopicCopy.FAILED, connectionClosed(job));
+        outcome = new String[] {TopicCopy.FAILED, null};
         return;
       }
-      drain = true;
       if (job.cancelRequested) {
-        producer.close(DRAIN);
-        job.finish(TopicCopy.CANCELLED, null);
-        log.info("copy {} cancelled after {} messages", job.id, job.copied.get());
+        outcome = new String[] {TopicCopy.CANCELLED, null};
         return;
       }
       producer.flush();
@@ -286,10 +421,23 @@ public final class TopicCopies {
       if (failed != null) {
         throw failed;
       }
-      job.complete();
-      log.info("copy {} completed: {} messages", job.id, job.copied.get());
+      outcome = new String[] {TopicCopy.COMPLETED, null};
     } finally {
-      producer.close(drain ? DRAIN : Duration.ZERO);
+      // What was sent and is still acknowledged within the wait counts; the rest is dropped unwritten.
+      producer.close(DRAIN);
+      if (outcome != null) {
+        switch (outcome[0]) {
+          case TopicCopy.COMPLETED -> {
+            job.complete();
+            log.info("copy {} completed: {} messages", job.id, job.copied.get());
+          }
+          case TopicCopy.CANCELLED -> {
+            job.finish(TopicCopy.CANCELLED, null);
+            log.info("copy {} cancelled after {} messages", job.id, job.copied.get());
+          }
+          default -> job.finish(TopicCopy.FAILED, outcome[1] == null ? connectionClosed(job) : deleted(job, outcome[1]));
+        }
+      }
     }
   }
 
@@ -374,20 +522,30 @@ public final class TopicCopies {
     return id.substring(0, 8);
   }
 
-  private record Plan(Map<TopicPartition, long[]> ranges, int sourcePartitions, int targetPartitions) {
+  /**
+   * What a copy reads: each source partition's range, the target's end offsets when it began and whether the
+   * target held records then, and for a resumed copy how many records of each partition were copied before.
+   */
+  private record Plan(Map<TopicPartition, long[]> ranges, int sourcePartitions, int targetPartitions,
+      Map<Integer, Long> targetBase, boolean targetHadRecords, Map<Integer, Long> skip) {
     long total() {
       return ranges.values().stream().mapToLong(r -> Math.max(0, r[1] - r[0])).sum();
     }
+
+    Plan resumedAfter(Map<Integer, Long> copied) {
+      return new Plan(ranges, sourcePartitions, targetPartitions, targetBase, targetHadRecords, Map.copyOf(copied));
+    }
   }
 
-  /** One copy. Once it has left RUNNING it never changes again. */
+  /** One run of a copy. Once it has left RUNNING it never changes again; a resumed copy is a new run. */
   private static final class Job {
     final String id;
     final String clusterId;
     final String source;
     final String target;
     final long sequence;
-    final Instant startedAt = Instant.now();
+    final Plan plan;
+    final Instant startedAt;
     final AtomicLong copied = new AtomicLong();
     final CountDownLatch done = new CountDownLatch(1);
     volatile boolean cancelRequested;
@@ -398,13 +556,52 @@ public final class TopicCopies {
     private Instant finishedAt;
     private long finalCopied;
 
-    Job(String id, String clusterId, String source, String target, long sequence, long total) {
+    Job(String id, String clusterId, String source, String target, long sequence, Plan plan, Instant startedAt,
+        long copiedBefore) {
       this.id = id;
       this.clusterId = clusterId;
       this.source = source;
       this.target = target;
       this.sequence = sequence;
-      this.total = total;
+      this.plan = plan;
+      this.startedAt = startedAt;
+      this.total = plan.total();
+      copied.set(copiedBefore);
+    }
+
+    /** A saved copy; one that was running when the agent stopped has failed, and says how far it got. */
+    static Job restore(CopyRecords.Saved saved) {
+      Map<TopicPartition, long[]> ranges = new LinkedHashMap<>();
+      Map<Integer, Long> targetBase = new HashMap<>();
+      for (CopyRecords.SavedPartition p : saved.partitions()) {
+        ranges.put(new TopicPartition(saved.source(), p.partition()), new long[] {p.from(), p.until()});
+        targetBase.put(p.partition(), p.targetBase());
+      }
+      Plan plan = new Plan(ranges, saved.sourcePartitions(), saved.targetPartitions(), targetBase,
+          saved.targetHadRecords(), Map.of());
+      Job job = new Job(saved.id(), saved.clusterId(), saved.source(), saved.target(), saved.sequence(), plan,
+          saved.startedAt(), saved.copied());
+      job.total = saved.total();
+      job.done.countDown();
+      if (saved.state().equals(TopicCopy.RUNNING)) {
+        job.finish(TopicCopy.FAILED, String.format(Locale.ROOT, "The agent stopped during the copy: %,d of %,d copied.",
+            saved.copied(), saved.total()));
+      } else {
+        job.state = saved.state();
+        job.error = saved.error();
+        job.finishedAt = saved.finishedAt();
+        job.finalCopied = saved.copied();
+      }
+      return job;
+    }
+
+    synchronized CopyRecords.Saved saved() {
+      List<CopyRecords.SavedPartition> partitions = new ArrayList<>();
+      plan.ranges.forEach((tp, range) ->
+          partitions.add(new CopyRecords.SavedPartition(tp.partition(), range[0], range[1], plan.targetBase.get(tp.partition()))));
+      long done = state.equals(TopicCopy.RUNNING) ? copied.get() : finalCopied;
+      return new CopyRecords.Saved(id, clusterId, source, target, sequence, startedAt, finishedAt, state, error, done,
+          total, plan.sourcePartitions, plan.targetPartitions, plan.targetHadRecords, partitions);
     }
 
     synchronized String state() {
@@ -437,7 +634,9 @@ public final class TopicCopies {
     synchronized TopicCopy snapshot() {
       long done = state.equals(TopicCopy.RUNNING) ? copied.get() : finalCopied;
       double progress = state.equals(TopicCopy.COMPLETED) ? 1.0 : total == 0 ? 0.0 : Math.min(1.0, (double) done / total);
-      return new TopicCopy(id, state, source, target, done, total, progress, error, startedAt, finishedAt);
+      boolean resumable = (state.equals(TopicCopy.FAILED) || state.equals(TopicCopy.CANCELLED)) && !plan.targetHadRecords
+          && !plan.ranges.isEmpty();
+      return new TopicCopy(id, state, source, target, done, total, progress, error, startedAt, finishedAt, resumable);
     }
   }
 }

@@ -2,7 +2,10 @@ package io.nerio.agent.topic;
 
 import java.time.Instant;
 
-/** A background copy of one topic's messages into another, as last seen. */
+/**
+ * A background copy of one topic's messages into another, as last seen. {@code resumable}: it ended early and may
+ * go on from where it stopped.
+ */
 public record TopicCopy(
     String id,
     String state,
@@ -13,7 +16,8 @@ public record TopicCopy(
     double progress,
     String error,
     Instant startedAt,
-    Instant finishedAt) {
+    Instant finishedAt,
+    boolean resumable) {
 
   public static final String RUNNING = "RUNNING";
   public static final String COMPLETED = "COMPLETED";

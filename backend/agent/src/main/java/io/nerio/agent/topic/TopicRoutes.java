@@ -36,6 +36,7 @@ public final class TopicRoutes {
         .post(copies, ex -> ex.json(202, copy.start(ex.path("id"), ex.body(StartCopy.class))))
         .get(copies, ex -> ex.ok(copy.into(ex.path("id"), ex.query("target"))))
         .get(copies + "/{copy}", ex -> ex.ok(copy.get(ex.path("id"), ex.path("copy"))))
-        .delete(copies + "/{copy}", ex -> ex.ok(copy.cancel(ex.path("id"), ex.path("copy"))));
+        .delete(copies + "/{copy}", ex -> ex.ok(copy.cancel(ex.path("id"), ex.path("copy"))))
+        .post(copies + "/{copy}/resume", ex -> ex.json(202, copy.resume(ex.path("id"), ex.path("copy"))));
   }
 }
