@@ -3,6 +3,8 @@ import { LiveTailHandle, MessageRecord, SearchEnd, SearchListener, SearchProgres
 
 /** The sentence for a stream that broke after it had opened. */
 export const SEARCH_DISCONNECTED = 'The search lost its connection to the agent.';
+/** The sentence for a refusal that came without one of its own. */
+export const SEARCH_REFUSED = 'The agent refused the search.';
 
 const END_REASONS: readonly SearchEnd[] = ['LIMIT', 'END_OF_RANGE', 'MAX_SCANNED', 'CANCELLED'];
 

@@ -1,3 +1,4 @@
+import { HttpHeaderResponse } from '@angular/common/http';
 import { HttpTestingController } from '@angular/common/http/testing';
 import { ComponentFixture, TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
@@ -29,7 +30,10 @@ describe('MessageSearchComponent in the message browser', () => {
     await settle();
   });
 
-  afterEach(() => http.verify());
+  afterEach(() => {
+    vi.restoreAllMocks();
+    http.verify();
+  });
 
   async function settle(): Promise<void> {
     await new Promise((resolve) => setTimeout(resolve));
@@ -102,5 +106,36 @@ describe('MessageSearchComponent in the message browser', () => {
     await type(filter(), 'value == 1');
     expect(host.querySelector('#search-filter-error')).toBeNull();
     expect(filter().hasAttribute('aria-describedby')).toBe(false);
+  });
+
+  it('exports the query as it stands once the agent accepts it, and shows a refusal instead of leaving the page', async () => {
+    const saved: string[] = [];
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      saved.push(this.href);
+    });
+    await type(filter(), 'vlue == 1');
+    click('Export');
+    const refused = http.expectOne(() => true);
+    expect(new URL(refused.request.url).searchParams.get('filter')).toBe('vlue == 1');
+    refused.flush({ message: 'The filter has an error at column 1: vlue.' }, { status: 400, statusText: 'Bad Request' });
+    await settle();
+    expect(host.querySelector('#search-filter-error')?.textContent).toBe('The filter has an error at column 1: vlue.');
+    expect(saved).toEqual([]);
+
+    await type(filter(), 'value == 1');
+    (host.querySelector('#search-export-format') as HTMLSelectElement).value = 'csv';
+    host.querySelector('#search-export-format')!.dispatchEvent(new Event('change'));
+    click('Export');
+    const accepted = http.expectOne(() => true);
+    // The check ends with the answer's head: the file itself is read by the download.
+    accepted.event(new HttpHeaderResponse({ status: 200, url: accepted.request.url }));
+    await settle();
+    expect(accepted.cancelled).toBe(true);
+    expect(saved).toHaveLength(1);
+    const url = new URL(saved[0]);
+    expect(url.pathname).toBe('/api/v1/clusters/c1/topics/orders/messages/export');
+    expect(Object.fromEntries(url.searchParams)).toEqual({ direction: 'FORWARD', filter: 'value == 1', format: 'csv' });
+    expect(host.textContent).toContain('CSV export of this search started');
+    expect(host.querySelector('#search-filter-error')).toBeNull();
   });
 });

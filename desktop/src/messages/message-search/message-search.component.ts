@@ -78,9 +78,17 @@ export class MessageSearchComponent {
     this.store.stop();
   }
 
-  protected exportMatches(): void {
-    const format = this.form.controls.format.value;
-    downloadFrom(this.messages.exportUrl(this.clusterId(), this.topicName(), this.query(), format));
+  /** Saves every match of the query as it stands, once the agent has shown it accepts the query. */
+  protected async exportMatches(): Promise<void> {
+    const [clusterId, topicName, query, format] = [this.clusterId(), this.topicName(), this.query(), this.form.controls.format.value];
+    this.exported.set(null);
+    this.store.clearRefusal();
+    const refusal = await this.messages.exportRefusal(clusterId, topicName, query, format);
+    if (refusal !== null) {
+      this.store.refuse(refusal);
+      return;
+    }
+    downloadFrom(this.messages.exportUrl(clusterId, topicName, query, format));
     this.exported.set(format.toUpperCase());
   }
 

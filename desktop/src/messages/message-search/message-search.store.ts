@@ -91,6 +91,11 @@ export const MessageSearchStore = signalStore(
         patchState(store, initialState);
       },
 
+      /** The agent's refusal of something else asked with the same fields (an export). */
+      refuse(message: string): void {
+        patchState(store, { refusal: message });
+      },
+
       /** The refusal is about the fields as they were sent; an edit clears it. */
       clearRefusal(): void {
         if (store.refusal()) patchState(store, { refusal: null });
