@@ -1,13 +1,9 @@
 import { HttpHeaderResponse } from '@angular/common/http';
 import { HttpTestingController } from '@angular/common/http/testing';
-import { ComponentFixture, TestBed } from '@angular/core/testing';
-import { provideRouter } from '@angular/router';
-import { JsonViewerComponent } from '../json-viewer/json-viewer.component';
+import { ComponentFixture } from '@angular/core/testing';
 import { MessageBrowserComponent } from '../message-browser/message-browser.component';
 import { FakeEventStream, record } from '../testing/fake-event-stream';
-import { CelFieldStub, JsonViewerStub, setUpMessageTests } from '../testing/message-testing';
-import { CelFieldComponent } from './cel-field.component';
-import { MessageSearchComponent } from './message-search.component';
+import { openMessageBrowser } from '../testing/message-browser-testing';
 
 describe('MessageSearchComponent in the message browser', () => {
   let fixture: ComponentFixture<MessageBrowserComponent>;
@@ -16,14 +12,7 @@ describe('MessageSearchComponent in the message browser', () => {
   let host: HTMLElement;
 
   beforeEach(async () => {
-    TestBed.overrideComponent(MessageBrowserComponent, { remove: { imports: [JsonViewerComponent] }, add: { imports: [JsonViewerStub] } });
-    TestBed.overrideComponent(MessageSearchComponent, { remove: { imports: [CelFieldComponent] }, add: { imports: [CelFieldStub] } });
-    ({ http, streams } = setUpMessageTests(provideRouter([])));
-    fixture = TestBed.createComponent(MessageBrowserComponent);
-    fixture.componentRef.setInput('clusterId', 'c1');
-    fixture.componentRef.setInput('topicName', 'orders');
-    host = fixture.nativeElement;
-    await fixture.whenStable();
+    ({ fixture, http, streams, host } = await openMessageBrowser());
     http.expectOne(() => true).flush({ records: [record({ offset: 1 })], truncated: false });
     await settle();
     host.querySelector<HTMLButtonElement>('[role="tab"]:nth-child(2)')!.click();
