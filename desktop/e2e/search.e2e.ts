@@ -89,8 +89,7 @@ test('finds records by a JSON field, by key and by text, and says what an empty 
   // The filter completes its variable names, and a nested JSON field matches.
   await filterField(page).click();
   await page.keyboard.type('val');
-  await expect(page.locator('.cm-tooltip-autocomplete')).toContainText('value');
-  await page.keyboard.press('Enter');
+  await page.locator('.cm-tooltip-autocomplete li').filter({ hasText: /^value/ }).click();
   await expect(filterField(page)).toHaveText('value');
   await page.keyboard.type('.customer.id >= 70 && value.customer.tier == "gold"');
   await page.keyboard.press('Escape');
