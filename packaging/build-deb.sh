@@ -65,7 +65,8 @@ modules="$("$java_home/bin/jdeps" --ignore-missing-deps --multi-release 17 --pri
 
 log "package: class-data archive"
 # Start the agent from its installed path, let it answer a few requests, then close its standard input: it
-# exits, and the JVM writes the classes it loaded.
+# exits, and the JVM writes the classes it loaded. It starts through ArchiveTraining (same jar, same class path),
+# which first assigns and polls a consumer against a refusing port, so a first browse's classes are archived too.
 dump() {
   local port state fifo agent
   port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
@@ -74,7 +75,7 @@ dump() {
   mkfifo "$fifo"
   NERIO_AGENT_PORT="$port" NERIO_AGENT_STATE_DIR="$state/data" NERIO_EXIT_ON_STDIN_CLOSE=1 \
     "$agent_dir/runtime/bin/java" -XX:SharedArchiveFile="$agent_dir/runtime/lib/server/classes.jsa" \
-    -XX:ArchiveClassesAtExit="$archive" -Xlog:cds=off -Xlog:cds+dynamic=off -jar "$agent_dir/nerio-agent.jar" \
+    -XX:ArchiveClassesAtExit="$archive" -Xlog:cds=off -Xlog:cds+dynamic=off -cp "$agent_dir/nerio-agent.jar" io.nerio.agent.ArchiveTraining \
     <"$fifo" >"$out/archive.log" 2>&1 &
   agent=$!
   exec 3>"$fifo"
@@ -85,8 +86,8 @@ dump() {
   for path in /actuator/health /api/v1/agent/info /api/v1/clusters /api/v1/clusters/none/overview; do
     curl -sS -o /dev/null -H 'Origin: nerio://localhost' "http://127.0.0.1:$port$path" || true
   done
-  # A cluster on a port that refuses at once: its overview makes the Admin client, so the Kafka client's
-  # classes go into the archive too, without any broker at build time.
+  # A cluster on a port that refuses at once: its overview opens it, which makes the Admin client and the first
+  # pooled consumer, so the Kafka client's classes go into the archive too, without any broker at build time.
   local id
   id="$(curl -sS -H 'Content-Type: application/json' -H 'Origin: nerio://localhost' \
     -d '{"name":"Archive","bootstrapServers":"127.0.0.1:1","securityProtocol":"PLAINTEXT"}' \

@@ -36,11 +36,12 @@ check "the package depends on Debian's WebKitGTK 4.1" webkit_dependency
 check "the package depends on no sound library" no_sound_dependency
 check "desktop entry, icons and the program on PATH" desktop_entry
 
-# The installed program, started as a user would, but with nothing Java-like around it.
+# The installed program, started as a user would, but with nothing Java-like around it. XDG_DATA_HOME is unset,
+# so the data folder comes from $HOME, which is not the account's home.
 run_installed() {
   local home="$work/home" empty="$work/empty-path" out="$work/shell.out"
   mkdir -p "$home" "$empty"
-  env -i DISPLAY="$DISPLAY" HOME="$home" XDG_STATE_HOME="$home/state" XDG_DATA_HOME="$home/data" \
+  env -i DISPLAY="$DISPLAY" HOME="$home" XDG_STATE_HOME="$home/state" \
     XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" PATH="$empty" NO_AT_BRIDGE=1 \
     /opt/nerio/bin/nerio >"$out" 2>"$work/shell.err" &
   local shell=$! pid="" ready=""
@@ -68,6 +69,8 @@ run_installed() {
       "http://$ready/api/v1/clusters" &&
       curl -fsS "http://$ready/api/v1/clusters?page=0&size=20" | grep -q '"name":"Installed"' ||
       { log "the agent did not save and list a cluster connection"; ok=1; }
+    grep -q '"Installed"' "$home/.local/share/io.nerio.desktop/agent/clusters.json" 2>/dev/null ||
+      { log "the connection was not saved under \$HOME/.local/share/io.nerio.desktop/agent"; ok=1; }
   fi
   kill "$shell" 2>/dev/null || true
   wait "$shell" 2>/dev/null || true

@@ -1,5 +1,5 @@
+import io.nerio.agent.connection.ConnectionSettings.SchemaRegistry;
 import io.nerio.agent.schema.RegistryClient;
-import io.nerio.agent.schema.RegistrySettings;
 import io.nerio.agent.schema.SchemaCache;
 import io.nerio.agent.schema.SchemaCodec;
 import io.nerio.agent.schema.SchemaDecoding;
@@ -69,7 +69,7 @@ public class SchemaDecodeBench {
     }
 
     // The first decode warms the cache; its JSON is the plain form of every record's content.
-    RegistryClient client = new RegistryClient(RegistrySettings.open(url), null);
+    RegistryClient client = new RegistryClient(SchemaRegistry.open(url), null);
     SchemaCodec codec = new SchemaCodec(new SchemaCache(client));
     for (int i = 0; i < n; i++) {
       plain[i] = codec.decode(avro[i]).json().getBytes(StandardCharsets.UTF_8);

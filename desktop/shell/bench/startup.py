@@ -139,6 +139,12 @@ def measure(screen, command, env, idle, exclude=()):
             break
     time.sleep(idle)
     rss, pss, names = memory(process_tree(process.pid), exclude)
+    stop(process)
+    return first_paint, rss, pss, names
+
+
+def stop(process):
+    """Ends a program started in a session of its own, with everything it started, and lets the screen clear."""
     os.killpg(process.pid, signal.SIGTERM)
     try:
         process.wait(timeout=15)
@@ -146,7 +152,6 @@ def measure(screen, command, env, idle, exclude=()):
         os.killpg(process.pid, signal.SIGKILL)
         process.wait()
     time.sleep(0.5)
-    return first_paint, rss, pss, names
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):

@@ -26,6 +26,9 @@ std::filesystem::path resolve_java_path(const std::optional<std::filesystem::pat
 std::optional<std::filesystem::path> resolve_jar_path(const std::optional<std::filesystem::path>& resource_dir,
                                                       const std::filesystem::path& source_dir);
 
+// The agent trusts only the embedded console's origin; this variable names further exact origins it should trust.
+inline constexpr const char* kAllowedOriginsVariable = "NERIO_AGENT_ALLOWED_ORIGINS";
+
 // One launch of the agent: program, arguments and the variables added to the shell's environment.
 struct AgentCommand {
   std::filesystem::path program;

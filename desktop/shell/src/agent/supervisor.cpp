@@ -258,7 +258,9 @@ std::optional<AgentSupervisor::Launch> AgentSupervisor::launch_agent(std::uint64
     LogWiring wiring;
     if (log_path_) wiring = prepare_log(*log_path_, port);
     log_length = wiring.length_before;
-    const AgentCommand command = agent_command(java_path_, *jar_path_, port, static_cast<long>(::getpid()));
+    AgentCommand command = agent_command(java_path_, *jar_path_, port, static_cast<long>(::getpid()));
+    command.added_environment.insert(command.added_environment.end(), options_.extra_environment.begin(),
+                                     options_.extra_environment.end());
     emit(Stream::out, "[agent] launching: " + display_path(java_path_) + " -jar " + display_path(*jar_path_));
     started = spawn_agent(command, wiring.out, wiring.err);
   }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "agent/output.hpp"
 #include "agent/process.hpp"
@@ -26,6 +27,8 @@ struct SupervisorOptions {
   std::chrono::milliseconds second{1000};
   // Receives the "[agent] …" lines; standard output and standard error when empty.
   LineSink sink;
+  // Added to every launch's environment after the contract's own variables (e.g. a trusted development origin).
+  std::vector<std::pair<std::string, std::string>> extra_environment;
 };
 
 // Keeps one agent process running: picks the port, launches, watches readiness and exits, restarts

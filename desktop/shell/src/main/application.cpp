@@ -7,6 +7,8 @@
 #include "agent/log_file.hpp"
 #include "agent/supervisor.hpp"
 #include "main/app_config.hpp"
+#include "main/bridge.hpp"
+#include "main/launch_log.hpp"
 #include "main/shell_commands.hpp"
 
 namespace nerio::shell {
@@ -37,12 +39,21 @@ std::string usage() {
          "  --automation  let WebKitWebDriver drive the window (for end-to-end tests); no start page is loaded\n";
 }
 
-void setup_agent(WindowShell& shell, const std::filesystem::path& source_dir) {
+void setup_agent(WindowShell& shell, const std::filesystem::path& source_dir, bool dev_server) {
   const auto resources = shell.resource_directory();
   auto java_path = agent::resolve_java_path(resources);
   auto jar_path = agent::resolve_jar_path(resources, source_dir);
   auto log_path = agent::setup_log(shell.log_directory());
-  auto supervisor = agent::AgentSupervisor::create(std::move(java_path), std::move(jar_path), std::move(log_path));
+  agent::SupervisorOptions options;
+  options.sink = [](agent::Stream stream, std::string_view line) {
+    agent::write_line(stream, line);
+    if (line.starts_with("[agent] started ")) note_launch_step("agent process started");
+    if (line.starts_with("[agent] ready on ")) note_launch_step("agent ready (supervisor)");
+  };
+  // The agent trusts only the embedded console's origin unless told otherwise; the development server is another.
+  if (dev_server) options.extra_environment.emplace_back(agent::kAllowedOriginsVariable, origin_of(kAppConfig.dev_server_url));
+  auto supervisor = agent::AgentSupervisor::create(std::move(java_path), std::move(jar_path), std::move(log_path),
+                                                   std::move(options));
   supervisor->spawn_supervisor(0);
   // A second registration is refused: the new handle is destroyed, which stops what it launched.
   shell.state().manage(agent::SupervisorHandle(std::move(supervisor)));
@@ -54,7 +65,8 @@ int run_application(const LaunchOptions& options, const assets::AssetTable& asse
   definition.config = &kAppConfig;
   definition.assets = assets;
   definition.commands = shell_commands();
-  definition.setup = [source_dir](WindowShell& shell) { setup_agent(shell, source_dir); };
+  const bool dev_server = options.shell.dev_server;
+  definition.setup = [source_dir, dev_server](WindowShell& shell) { setup_agent(shell, source_dir, dev_server); };
   definition.options = options.shell;
 
   std::unique_ptr<WindowShell> shell;

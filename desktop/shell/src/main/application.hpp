@@ -20,7 +20,7 @@ std::string usage();
 
 // The setup step: resolve the agent's paths, set up its log, create the supervisor, start generation 0
 // and register the handle. `source_dir` is where the developer copy of the agent is looked for.
-void setup_agent(WindowShell& shell, const std::filesystem::path& source_dir);
+void setup_agent(WindowShell& shell, const std::filesystem::path& source_dir, bool dev_server = false);
 
 // The entry point's sequence: configuration, command table, setup step, build, event loop with the exit
 // handler. Answers the process's exit status.

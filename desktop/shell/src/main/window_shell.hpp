@@ -15,7 +15,8 @@ namespace nerio::shell {
 
 class WindowShell;
 
-// Runs once on the main thread when the application starts, before the event loop.
+// Runs once on the main thread while the application is built: after the display is open and the shell knows
+// it is the only Nerio of the session, before the web view is made, so the agent starts alongside it.
 using SetupStep = std::function<void(WindowShell&)>;
 // Runs on the final exit event of the event loop.
 using ExitHandler = std::function<void(WindowShell&)>;
@@ -46,14 +47,15 @@ class BuildError : public std::runtime_error {
 // implements it (Linux: WebKitGTK); nothing outside that back end touches the toolkit.
 class WindowShell {
  public:
-  // Throws BuildError when the application cannot be built (for example, no display).
+  // Runs the setup step on the way. Throws BuildError when the application cannot be built (for example, no
+  // display); no setup step has run then.
   static std::unique_ptr<WindowShell> build(ShellDefinition definition);
 
   WindowShell(const WindowShell&) = delete;
   WindowShell& operator=(const WindowShell&) = delete;
   ~WindowShell();
 
-  // Runs the setup step, shows the window and runs the event loop until the application ends; the exit
+  // Loads the console, shows the window and runs the event loop until the application ends; the exit
   // handler runs on the final exit event. Answers the process's exit status.
   int run(const ExitHandler& on_exit);
 

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   record << "launch=" << launch << "\tpid=" << ::getpid() << "\targv1=" << argv[1] << "\targv2=" << argv[2]
          << "\tport=" << env("NERIO_AGENT_PORT") << "\tparent=" << env("NERIO_PARENT_PID")
          << "\tstdin_close=" << env("NERIO_EXIT_ON_STDIN_CLOSE") << "\tinherited=" << env("NERIO_TEST_INHERITED")
+         << "\torigins=" << env("NERIO_AGENT_ALLOWED_ORIGINS")
          << "\tfd0=" << fd_target(0) << "\tfd1=" << fd_target(1) << "\tfd2=" << fd_target(2)
          << "\textra=" << extra_fds << "\n";
   {

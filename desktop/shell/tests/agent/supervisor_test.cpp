@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "agent/launch.hpp"
 #include "agent/text.hpp"
 #include "support.hpp"
 
@@ -63,6 +64,17 @@ class SupervisorTest : public ::testing::Test {
   std::optional<std::filesystem::path> log;
   std::optional<SupervisorHandle> handle;  // last: destroyed first, stopping the supervisor
 };
+
+TEST_F(SupervisorTest, AddsTheExtraEnvironmentToEveryLaunch) {
+  ::unsetenv("NERIO_AGENT_ALLOWED_ORIGINS");
+  options.extra_environment = {{kAllowedOriginsVariable, "http://localhost:4200"}};
+  start({"listen; forever"});
+  ASSERT_TRUE(recorder.wait_for("[agent] ready on"));
+  const auto launches = launches_of(plan);
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].at("origins"), "http://localhost:4200");
+  EXPECT_EQ(launches[0].at("port"), std::to_string(preferred));
+}
 
 TEST_F(SupervisorTest, LaunchesTheAgentWatchesReadinessAndStopsIt) {
   ::setenv("NERIO_TEST_INHERITED", "kept", 1);

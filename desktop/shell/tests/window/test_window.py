@@ -611,6 +611,34 @@ class ZoomKeysTest(unittest.TestCase):
         wait_until(lambda: width() < normal, 5, message="the keypad's plus to zoom in")
 
 
+class WebEngineSettingsTest(unittest.TestCase):
+    """The console gets only the parts of the web engine it uses: what the page can see of the settings."""
+
+    def test_no_webgl_media_or_audio_and_no_back_forward_page_cache(self):
+        _, session = open_window(self, FIXTURE_SHELL, with_agent=False)
+        session.open("/")
+        features = session.driver.execute_script("""
+            const canvas = document.createElement('canvas');
+            return {
+              webgl: !!(canvas.getContext('webgl') || canvas.getContext('webgl2')),
+              video: typeof HTMLMediaElement !== 'undefined' && document.createElement('video') instanceof HTMLMediaElement,
+              audio: typeof AudioContext !== 'undefined' || typeof webkitAudioContext !== 'undefined',
+              mediaStream: !!(navigator.mediaDevices && navigator.mediaDevices.getUserMedia),
+              encryptedMedia: typeof navigator.requestMediaKeySystemAccess === 'function',
+            };""")
+        self.assertEqual(features, {"webgl": False, "video": False, "audio": False, "mediaStream": False,
+                                    "encryptedMedia": False})
+
+        # Back to a page left a moment ago: with a page cache the same document, script state and all, would
+        # be shown again; without one the page is loaded afresh.
+        session.driver.execute_script("window.leftBehind = true")
+        session.open("/clusters")
+        session.driver.back()
+        wait_until(lambda: session.driver.execute_script(
+            "return location.pathname === '/' && document.readyState === 'complete'"), 10, message="the first page again")
+        self.assertIsNone(session.driver.execute_script("return window.leftBehind"))
+
+
 @unittest.skipIf(SHIPPED_SHELL is None, "the shipped executable was not built")
 class ShippedConsoleTest(unittest.TestCase):
     """The real console build, embedded in the shipped executable, passes its own content policy."""

@@ -144,6 +144,17 @@ describe('AgentService', () => {
       expect(agent.logPath()).toBe('/logs/agent.log');
     });
 
+    it.each([
+      ['starting', 'http://127.0.0.1:9999', 20],
+      ['restarting', 'http://127.0.0.1:9999', 3],
+      ['starting', null, 0],
+    ])('while the shell reports %s on %s, probes %i times in a second', async (state, origin, probes) => {
+      installShell(() => status({ state, origin }));
+      start();
+      await vi.advanceTimersByTimeAsync(999);
+      expect(healthProbes().length).toBe(probes);
+    });
+
     it('applies the 30 s limit only to passes in which the shell gave no status', async () => {
       let answering = true;
       installShell(() => (answering ? status({ state: 'starting', origin: 'http://127.0.0.1:9999' }) : null));

@@ -12,6 +12,12 @@ export interface AgentStatusNotice {
 }
 
 export const READINESS_PAUSE_MS = 400;
+/**
+ * The pause while the shell reports its agent starting on a known port: the agent is about to answer, and each
+ * pass is one local call and one refused connection, so the console sees it ready at once rather than up to a
+ * whole pause later.
+ */
+export const STARTING_PAUSE_MS = 50;
 export const READINESS_GIVE_UP_MS = 30_000;
 export const SHELL_WATCH_MS = 2000;
 
@@ -93,6 +99,7 @@ export class AgentService {
     for (;;) {
       let gotStatus = false;
       let mayProbe = true;
+      let agentStarting = false;
       if (this.managed) {
         const status = await this.shell.status();
         if (ticket !== this.ticket) {
@@ -109,6 +116,7 @@ export class AgentService {
           }
           // Without an address the agent is not listening yet; probing the default would mislead.
           mayProbe = normaliseOrigin(status.origin) !== null;
+          agentStarting = mayProbe && status.state === 'starting';
         }
       }
       if (mayProbe && (await this.probe()) && ticket === this.ticket) {
@@ -128,7 +136,7 @@ export class AgentService {
         this.stateCell.set('unavailable');
         return;
       }
-      await delay(READINESS_PAUSE_MS);
+      await delay(agentStarting ? STARTING_PAUSE_MS : READINESS_PAUSE_MS);
     }
   }
 

@@ -17,6 +17,7 @@
 #include "main/bridge.hpp"
 #include "main/downloads.hpp"
 #include "main/gtk/owned.hpp"
+#include "main/launch_log.hpp"
 #include "main/reload_policy.hpp"
 #include "main/zoom.hpp"
 #include "main/window_icon.hpp"
@@ -29,6 +30,10 @@ using gtk::Owned;
 using gtk::OwnedBoxed;
 
 namespace {
+
+// The web process's memory mark for pressure: at a fifth of it WebKit starts to trim caches, at two fifths it
+// trims hard. It never kills the process for it (no kill threshold).
+constexpr guint kWebMemoryLimitMiB = 384;
 
 // What the URI scheme handler needs; owned by the web context through its destroy notify, so a request
 // arriving during teardown still finds it.
@@ -79,6 +84,26 @@ void set_window_icon(GtkWindow* window) {
   if (auto icon = adopt(gdk_pixbuf_new_from_stream(stream.get(), nullptr, nullptr))) gtk_window_set_icon(window, icon.get());
 }
 
+// With the launch log on: the console's own steps, posted to a handler that only writes the known step names.
+constexpr std::string_view kLaunchHandler = "nerioLaunch";
+constexpr std::string_view kLaunchScript = R"js((() => {
+  const post = (step) => requestAnimationFrame(() => setTimeout(() => window.webkit.messageHandlers.nerioLaunch.postMessage(step)));
+  try {
+    new PerformanceObserver((list) => {
+      if (list.getEntries().some((e) => e.name === 'first-contentful-paint')) post('console first paint');
+    }).observe({ type: 'paint', buffered: true });
+  } catch {}
+  let startup = false, ready = false;
+  const watch = new MutationObserver(() => {
+    if (!startup && document.querySelector('app-startup-screen')) { startup = true; post('console start-up screen drawn'); }
+    if (!ready && document.querySelector('app-shell')) { ready = true; post('agent ready (console)'); }
+    if (document.querySelector('app-cluster-list [aria-label="Clusters"] li')) { post('cluster list drawn'); watch.disconnect(); }
+  });
+  watch.observe(document, { childList: true, subtree: true });
+})();)js";
+constexpr std::string_view kPageSteps[] = {"console first paint", "console start-up screen drawn",
+                                           "agent ready (console)", "cluster list drawn"};
+
 std::string display_name() {
   if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) return wayland;
   if (const char* x11 = std::getenv("DISPLAY"); x11 && *x11) return x11;
@@ -123,7 +148,7 @@ struct WindowShell::Impl {
     }
   }
 
-  void build(const assets::AssetTable& table) {
+  void build(const assets::AssetTable& table, WindowShell& shell) {
     // Before GTK starts: the window's class and the desktop's name for the application come from these.
     const std::string identifier(config.identity.identifier);
     const std::string product(config.identity.product_name);
@@ -137,6 +162,11 @@ struct WindowShell::Impl {
 
     register_instance(identifier);
     if (remote) return;  // the running instance shows its own window; nothing more is built here
+    note_launch_step("display opened");
+
+    // The agent's start (a JVM, the slowest step of a launch) overlaps the making of the web view and the
+    // console's load instead of following them.
+    if (setup) std::exchange(setup, nullptr)(shell);
 
     const std::string embedded_origin = app_origin(config.scheme, config.host);
     origin = options.dev_server ? origin_of(config.dev_server_url) : embedded_origin;
@@ -177,7 +207,18 @@ struct WindowShell::Impl {
                                                             data_dir.get(), "base-cache-directory",
                                                             cache_dir.get(), nullptr)));
     }
-    context = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
+    // The web process trims its caches early and lets go of memory it no longer needs: a single page of forms
+    // and tables stays far below these marks, so they only bite when something leaks.
+    OwnedBoxed<WebKitMemoryPressureSettings, webkit_memory_pressure_settings_free> pressure(
+        webkit_memory_pressure_settings_new());
+    webkit_memory_pressure_settings_set_memory_limit(pressure.get(), kWebMemoryLimitMiB);
+    webkit_memory_pressure_settings_set_conservative_threshold(pressure.get(), 0.2);
+    webkit_memory_pressure_settings_set_strict_threshold(pressure.get(), 0.4);
+    webkit_memory_pressure_settings_set_poll_interval(pressure.get(), 5.0);
+    context = adopt(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                                    "memory-pressure-settings", pressure.get(), nullptr)));
+    // One document that stays loaded: no page cache, no large resource cache.
+    webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     const std::string scheme(config.scheme);
     auto* server = new SchemeServer{assets::AssetServer(table, config.content_security_policy), embedded_origin};
@@ -206,6 +247,17 @@ struct WindowShell::Impl {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
     webkit_user_content_manager_add_script(content.get(), script.get());
 
+    if (launch_log_enabled()) {
+      const std::string source(kLaunchScript), name(kLaunchHandler);
+      OwnedBoxed<WebKitUserScript, webkit_user_script_unref> steps(
+          webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+      webkit_user_content_manager_add_script(content.get(), steps.get());
+      webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), name.c_str(), nullptr);
+      g_signal_connect(content.get(), ("script-message-with-reply-received::" + name).c_str(),
+                       G_CALLBACK(on_launch_step), this);
+    }
+
     const std::string handler(kMessageHandler);
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), handler.c_str(), nullptr);
     const std::string signal = "script-message-with-reply-received::" + handler;
@@ -220,6 +272,7 @@ struct WindowShell::Impl {
     // A page of forms and tables gains nothing from GPU compositing; without it the web process needs about
     // 100 MB less and the first paint comes about 200 ms sooner (bench/startup.py).
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    apply_console_settings(settings.get());
     view = gtk::ref_sink(WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager", content.get(), "settings",
         settings.get(), "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr)));
@@ -245,6 +298,10 @@ struct WindowShell::Impl {
     if (def.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view.get()));
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
+    if (launch_log_enabled()) {
+      g_signal_connect(window, "map-event", G_CALLBACK(on_window_mapped), this);
+      g_signal_connect(view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+    }
     g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), this);
   }
 
@@ -259,7 +316,7 @@ struct WindowShell::Impl {
     }
     // Signals keep their default action: a shell killed from outside leaves the agent to end when its
     // standard input closes.
-    if (setup) setup(shell);
+    note_launch_step("console load requested");
     if (!options.automation) webkit_web_view_load_uri(view.get(), start_page.c_str());
     if (config.window.visible) gtk_widget_show_all(window);
     if (config.window.focus) gtk_window_present(GTK_WINDOW(window));
@@ -277,7 +334,42 @@ struct WindowShell::Impl {
     }
   }
 
+  // What the console needs of the web engine, and nothing more: no back-forward page cache for a one-page
+  // application, no WebGL, no audio, video, media streams or encrypted media.
+  static void apply_console_settings(WebKitSettings* settings) {
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_enable_media(settings, FALSE);
+    webkit_settings_set_enable_webaudio(settings, FALSE);
+    webkit_settings_set_enable_media_stream(settings, FALSE);
+    webkit_settings_set_enable_mediasource(settings, FALSE);
+    webkit_settings_set_enable_encrypted_media(settings, FALSE);
+  }
+
   // --- callbacks ---
+
+  static gboolean on_window_mapped(GtkWidget*, GdkEvent*, gpointer) noexcept {
+    note_launch_step("window mapped");
+    return FALSE;
+  }
+
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) noexcept {
+    if (event == WEBKIT_LOAD_COMMITTED) note_launch_step("console page committed");
+    if (event == WEBKIT_LOAD_FINISHED) note_launch_step("console page loaded");
+  }
+
+  static gboolean on_launch_step(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                 gpointer) noexcept {
+    if (jsc_value_is_string(value)) {
+      OwnedBoxed<char, g_free> text(jsc_value_to_string(value));
+      for (const auto step : kPageSteps) {
+        if (step == text.get()) note_launch_step(step);
+      }
+    }
+    auto nothing = adopt(jsc_value_new_undefined(jsc_value_get_context(value)));
+    webkit_script_message_reply_return_value(reply, nothing.get());
+    return TRUE;
+  }
 
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer data) noexcept {
@@ -440,8 +532,10 @@ struct WindowShell::Impl {
 
 std::unique_ptr<WindowShell> WindowShell::build(ShellDefinition definition) {
   auto impl = std::make_unique<Impl>(definition);
-  impl->build(definition.assets);
-  return std::unique_ptr<WindowShell>(new WindowShell(std::move(impl)));
+  auto& parts = *impl;
+  std::unique_ptr<WindowShell> shell(new WindowShell(std::move(impl)));
+  parts.build(definition.assets, *shell);
+  return shell;
 }
 
 WindowShell::WindowShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -83,7 +83,7 @@ public record AgentSettings(
 
   /** The per-user data folder of the platform, with the application's identifier. */
   private static Path defaultStateDir(Map<String, String> env) {
-    String home = System.getProperty("user.home");
+    String home = home(env);
     String os = System.getProperty("os.name", "").toLowerCase(Locale.ROOT);
     Path base;
     if (os.contains("mac")) {
@@ -96,6 +96,15 @@ public record AgentSettings(
       base = xdg != null && Path.of(xdg).isAbsolute() ? Path.of(xdg) : Path.of(home, ".local", "share");
     }
     return base.resolve(APP_ID).resolve("agent").toAbsolutePath().normalize();
+  }
+
+  /**
+   * The user's home folder: $HOME as the shell, the XDG rules and the README have it, and Java's user.home (which
+   * comes from the password file) only when $HOME is unset or not an absolute path.
+   */
+  static String home(Map<String, String> env) {
+    String home = trim(env.get("HOME"));
+    return home != null && Path.of(home).isAbsolute() ? home : System.getProperty("user.home");
   }
 
   /** Exact origins, comma-separated: a scheme, a host and maybe a port; no wildcard, path or user. */

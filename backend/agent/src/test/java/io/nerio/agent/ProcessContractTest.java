@@ -35,6 +35,38 @@ class ProcessContractTest {
     return found;
   }
 
+  /**
+   * Started as the package test starts the installed program: HOME set to a new folder, XDG_DATA_HOME unset,
+   * no data folder named. Each agent keeps its connections under its own $HOME, whatever the account's home in
+   * the password file is, so two such starts with different homes run side by side.
+   */
+  @Test
+  void theDataFolderFollowsHome() throws Exception {
+    List<Path> homes = List.of(temp.resolve("home-1"), temp.resolve("home-2"));
+    List<AgentProcess> agents = new java.util.ArrayList<>();
+    try {
+      for (Path home : homes) {
+        Files.createDirectories(home);
+        Map<String, String> env = new HashMap<>();
+        env.put("NERIO_AGENT_PORT", "0");
+        env.put("HOME", home.toString());
+        env.put("XDG_DATA_HOME", null);
+        env.put("NERIO_AGENT_DEFAULT_CLUSTER", "127.0.0.1:9");
+        AgentProcess agent = AgentProcess.launch(env);
+        agents.add(agent);
+        agent.awaitReady();
+      }
+      for (Path home : homes) {
+        Path store = home.resolve(".local/share/io.nerio.desktop/agent/clusters.json");
+        assertTrue(Files.isRegularFile(store), "no store at " + store);
+      }
+    } finally {
+      for (AgentProcess agent : agents) {
+        agent.close();
+      }
+    }
+  }
+
   @Test
   void portThatCannotBeBoundExitsWith10() throws Exception {
     try (ServerSocket taken = new ServerSocket(0, 1, InetAddress.getLoopbackAddress());

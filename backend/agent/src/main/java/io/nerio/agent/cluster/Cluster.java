@@ -1,6 +1,6 @@
 package io.nerio.agent.cluster;
 
-import io.nerio.agent.kafka.ConnectionSettings;
+import io.nerio.agent.connection.ConnectionSettings;
 import io.nerio.agent.store.StoredCluster;
 import java.time.Instant;
 

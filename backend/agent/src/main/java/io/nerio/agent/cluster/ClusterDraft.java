@@ -1,13 +1,14 @@
 package io.nerio.agent.cluster;
 
-import io.nerio.agent.http.ApiException;
+import io.nerio.agent.connection.ConnectionFields;
+import io.nerio.agent.connection.ConnectionSettings;
+import io.nerio.agent.connection.ConnectionSettings.OAuthLogin;
+import io.nerio.agent.connection.ConnectionSettings.SaslLogin;
+import io.nerio.agent.connection.ConnectionSettings.SaslMechanism;
+import io.nerio.agent.connection.ConnectionSettings.SecurityProtocol;
+import io.nerio.agent.connection.ConnectionSettings.Tls;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClientConfigs;
-import io.nerio.agent.kafka.ConnectionSettings;
-import io.nerio.agent.kafka.ConnectionSettings.OAuthLogin;
-import io.nerio.agent.kafka.ConnectionSettings.SaslLogin;
-import io.nerio.agent.kafka.ConnectionSettings.Tls;
-import io.nerio.agent.kafka.ConnectionSettings.SaslMechanism;
-import io.nerio.agent.kafka.ConnectionSettings.SecurityProtocol;
 import io.nerio.agent.store.StoredCluster;
 import java.net.URI;
 import java.net.URISyntaxException;
@@ -31,10 +32,10 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
   static ClusterDraft of(ClusterRequest request, StoredCluster saved) {
     String name = clean(request.name());
     if (name == null) {
-      throw ApiException.badRequest("Enter a name for the cluster.");
+      throw Problem.badRequest("Enter a name for the cluster.");
     }
     if (name.length() > MAX_NAME) {
-      throw ApiException.badRequest("The cluster name can have at most " + MAX_NAME + " characters; shorten it.");
+      throw Problem.badRequest("The cluster name can have at most " + MAX_NAME + " characters; shorten it.");
     }
     return build(name, request, saved == null ? null : saved.connection());
   }
@@ -45,7 +46,8 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
     return build(name == null ? "" : name, request, null);
   }
 
-  private static ClusterDraft build(String name, ClusterRequest r, ConnectionSettings saved) {
+  private static ClusterDraft build(String name, ClusterRequest request, ConnectionSettings saved) {
+    ConnectionFields r = request.connection();
     String bootstrap = bootstrapServers(r.bootstrapServers());
     SecurityProtocol protocol = protocol(r.securityProtocol());
 
@@ -61,7 +63,7 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
             keepIfNull(clean(loginValue("SASL username", r.saslUsername())), kept.username()),
             keepIfNull(secret(loginValue("SASL password", r.saslPassword())), kept.password()));
         if (sasl.username() == null || sasl.password() == null) {
-          throw ApiException.badRequest("Enter the SASL username and password.");
+          throw Problem.badRequest("Enter the SASL username and password.");
         }
       } else {
         OAuthLogin kept = savedSasl && saved.saslMechanism() == SaslMechanism.OAUTHBEARER ? saved.oauth() : OAuthLogin.NONE;
@@ -71,7 +73,7 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
             keepIfNull(secret(loginValue("OAuth client secret", r.oauthClientSecret())), kept.clientSecret()),
             clean(loginValue("OAuth scope", r.oauthScope())));
         if (oauth.clientId() == null || oauth.clientSecret() == null) {
-          throw ApiException.badRequest("Enter the OAuth client ID and client secret.");
+          throw Problem.badRequest("Enter the OAuth client ID and client secret.");
         }
       }
     }
@@ -88,19 +90,21 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
           keystore == null ? null : keepIfNull(secret(r.sslKeystorePassword()), kept.keystorePassword()),
           keystore == null ? null : keepIfNull(secret(r.sslKeyPassword()), kept.keyPassword()));
       if (keystore != null && tls.keystorePassword() == null) {
-        throw ApiException.badRequest("Enter the password of the key store.");
+        throw Problem.badRequest("Enter the password of the key store.");
       }
     }
 
-    ConnectionSettings connection = new ConnectionSettings(bootstrap, protocol, mechanism, sasl, oauth, tls);
-    return new ClusterDraft(name, clean(r.description()), color(r.color()), connection);
+    // The wire has no registry fields yet: an update keeps the saved registry.
+    ConnectionSettings connection = new ConnectionSettings(bootstrap, protocol, mechanism, sasl, oauth, tls,
+        saved == null ? null : saved.schemaRegistry());
+    return new ClusterDraft(name, clean(request.description()), color(request.color()), connection);
   }
 
   /** "host:port" entries separated by commas; returned trimmed and joined without spaces. */
   static String bootstrapServers(String raw) {
     String value = clean(raw);
     if (value == null) {
-      throw ApiException.badRequest("Enter the bootstrap servers, for example broker-1:9092,broker-2:9092.");
+      throw Problem.badRequest("Enter the bootstrap servers, for example broker-1:9092,broker-2:9092.");
     }
     List<String> servers = new ArrayList<>();
     for (String part : value.split(",")) {
@@ -111,12 +115,12 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
       int colon = server.lastIndexOf(':');
       boolean valid = colon > 0 && HOST.matcher(server.substring(0, colon)).matches() && validPort(server.substring(colon + 1));
       if (!valid) {
-        throw ApiException.badRequest("“" + server + "” is not a valid bootstrap server; write it as host:port, for example broker-1:9092.");
+        throw Problem.badRequest("“" + server + "” is not a valid bootstrap server; write it as host:port, for example broker-1:9092.");
       }
       servers.add(server);
     }
     if (servers.isEmpty()) {
-      throw ApiException.badRequest("Enter the bootstrap servers, for example broker-1:9092,broker-2:9092.");
+      throw Problem.badRequest("Enter the bootstrap servers, for example broker-1:9092,broker-2:9092.");
     }
     return String.join(",", servers);
   }
@@ -149,13 +153,13 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
         }
       }
     }
-    throw ApiException.badRequest(refusal);
+    throw Problem.badRequest(refusal);
   }
 
   private static String tokenEndpoint(String raw) {
     String value = clean(raw);
     if (value == null) {
-      throw ApiException.badRequest("Enter the OAuth token endpoint URL.");
+      throw Problem.badRequest("Enter the OAuth token endpoint URL.");
     }
     try {
       URI uri = new URI(value);
@@ -167,13 +171,13 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
     } catch (URISyntaxException e) {
       // reported below
     }
-    throw ApiException.badRequest("The OAuth token endpoint must be an http:// or https:// URL.");
+    throw Problem.badRequest("The OAuth token endpoint must be an http:// or https:// URL.");
   }
 
   private static String color(String raw) {
     String value = clean(raw);
     if (value != null && !COLOR.matcher(value).matches()) {
-      throw ApiException.badRequest("The colour must be a CSS colour such as #23408e.");
+      throw Problem.badRequest("The colour must be a CSS colour such as #23408e.");
     }
     return value;
   }
@@ -184,7 +188,7 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
    */
   static String loginValue(String field, String value) {
     if (value != null && ClientConfigs.hasControlCharacter(value)) {
-      throw ApiException.badRequest("The " + field + " must not contain line breaks or other control characters.");
+      throw Problem.badRequest("The " + field + " must not contain line breaks or other control characters.");
     }
     return value;
   }

@@ -3,7 +3,7 @@ package io.nerio.agent.cluster;
 import io.nerio.agent.cluster.ClusterOverview.ClusterBroker;
 import io.nerio.agent.cluster.ClusterOverview.ClusterConfigEntry;
 import io.nerio.agent.cluster.ClusterOverview.ClusterController;
-import io.nerio.agent.kafka.Deadline;
+import io.nerio.agent.core.Deadline;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Collection;

@@ -1,6 +1,5 @@
 package io.nerio.agent.cluster;
 
-import io.nerio.agent.http.PageRequest;
 import io.nerio.agent.http.Router;
 
 /** The cluster endpoints: each one reads its input, calls the service and answers. */
@@ -10,7 +9,7 @@ public final class ClusterRoutes {
   public static void register(Router router, ClusterService clusters) {
     String base = "/api/v1/clusters";
     router
-        .get(base, ex -> ex.ok(clusters.list(PageRequest.from(ex))))
+        .get(base, ex -> ex.ok(clusters.list(ex.pageRequest())))
         .post(base, ex -> ex.json(201, clusters.create(ex.body(ClusterRequest.class))))
         .post(base + "/test-connection", ex -> ex.ok(clusters.testTransient(ex.body(ClusterRequest.class))))
         .get(base + "/{id}", ex -> ex.ok(clusters.get(ex.path("id"))))

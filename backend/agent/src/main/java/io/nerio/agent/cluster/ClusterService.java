@@ -1,10 +1,10 @@
 package io.nerio.agent.cluster;
 
-import io.nerio.agent.http.ApiException;
-import io.nerio.agent.http.Page;
-import io.nerio.agent.http.PageRequest;
+import io.nerio.agent.connection.ConnectionSettings;
+import io.nerio.agent.core.Page;
+import io.nerio.agent.core.PageRequest;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClusterAccess;
-import io.nerio.agent.kafka.ConnectionSettings;
 import io.nerio.agent.kafka.Gateways;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.kafka.KafkaGateway;
@@ -114,7 +114,7 @@ public final class ClusterService {
     }
     try {
       create(ClusterRequest.plaintext(DEFAULT_CLUSTER_NAME, bootstrapServers));
-    } catch (ApiException e) {
+    } catch (Problem e) {
       log.warn("could not add the default cluster {}: {}", bootstrapServers, e.getMessage());
     }
   }
@@ -128,7 +128,7 @@ public final class ClusterService {
       return new ConnectionTestResult(true, "Connected: " + brokers + (brokers == 1 ? " broker" : " brokers") + " answered.",
           identity.clusterId(), brokers, elapsedMs(started));
     } catch (Exception e) {
-      KafkaErrors.Problem problem = KafkaErrors.classify(e, subject, TEST_TIMEOUT);
+      Problem problem = KafkaErrors.classify(e, subject, TEST_TIMEOUT);
       if (problem == null) {
         throw e instanceof RuntimeException runtime ? runtime : new IllegalStateException(e);
       }
@@ -153,9 +153,9 @@ public final class ClusterService {
     return ClusterAccess.notFound(id);
   }
 
-  private static ApiException saveFailed(IOException e) {
+  private static Problem saveFailed(IOException e) {
     log.error("could not write the cluster store", e);
-    return new ApiException(500, "Could not save the cluster connections (" + e.getMessage() + "). Check that the"
+    return new Problem(500, "Could not save the cluster connections (" + e.getMessage() + "). Check that the"
         + " disk has free space and that the agent's data folder is writable.", "Store not written", e);
   }
 

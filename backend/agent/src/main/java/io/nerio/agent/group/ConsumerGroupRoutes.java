@@ -1,6 +1,5 @@
 package io.nerio.agent.group;
 
-import io.nerio.agent.http.PageRequest;
 import io.nerio.agent.http.Router;
 
 /** The consumer-group endpoints, and the consumers of one topic; each reads its input, calls the service and answers. */
@@ -10,7 +9,7 @@ public final class ConsumerGroupRoutes {
   public static void register(Router router, ConsumerGroupService groups) {
     String base = "/api/v1/clusters/{clusterId}/consumer-groups";
     router
-        .get(base, ex -> ex.ok(groups.list(ex.path("clusterId"), PageRequest.from(ex))))
+        .get(base, ex -> ex.ok(groups.list(ex.path("clusterId"), ex.pageRequest())))
         .get(base + "/{groupId}", ex -> ex.ok(groups.get(ex.path("clusterId"), ex.path("groupId"))))
         .delete(base + "/{groupId}", ex -> {
           groups.delete(ex.path("clusterId"), ex.path("groupId"));

@@ -1,19 +1,16 @@
 package io.nerio.agent.group;
 
+import io.nerio.agent.core.Deadline;
+import io.nerio.agent.core.Page;
+import io.nerio.agent.core.PageRequest;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.group.ConsumerGroupDetail.GroupMember;
 import io.nerio.agent.group.ConsumerGroupDetail.GroupPartition;
 import io.nerio.agent.group.ConsumerGroupDetail.TopicPartitionRef;
-import io.nerio.agent.group.OffsetReset.LogRange;
 import io.nerio.agent.group.OffsetReset.Plan;
-import io.nerio.agent.group.OffsetReset.Strategy;
-import io.nerio.agent.group.ResetOffsetsResult.OffsetChange;
 import io.nerio.agent.group.TopicConsumerGroups.TopicConsumerGroup;
-import io.nerio.agent.http.ApiException;
-import io.nerio.agent.http.Page;
-import io.nerio.agent.http.PageRequest;
 import io.nerio.agent.kafka.ClusterAccess;
-import io.nerio.agent.kafka.Deadline;
-import io.nerio.agent.kafka.OffsetRequests;
+import io.nerio.agent.kafka.TopicLookup;
 import io.nerio.agent.kafka.TopicNames;
 import java.time.Duration;
 import java.util.ArrayList;
@@ -30,37 +27,25 @@ import java.util.TreeSet;
 import java.util.function.Function;
 import java.util.stream.Collectors;
 import org.apache.kafka.clients.admin.Admin;
-import org.apache.kafka.clients.admin.AlterConsumerGroupOffsetsOptions;
 import org.apache.kafka.clients.admin.ConsumerGroupDescription;
 import org.apache.kafka.clients.admin.DeleteConsumerGroupOffsetsOptions;
 import org.apache.kafka.clients.admin.DeleteConsumerGroupsOptions;
-import org.apache.kafka.clients.admin.DescribeConsumerGroupsOptions;
-import org.apache.kafka.clients.admin.DescribeTopicsOptions;
 import org.apache.kafka.clients.admin.GroupListing;
-import org.apache.kafka.clients.admin.ListConsumerGroupOffsetsOptions;
 import org.apache.kafka.clients.admin.ListConsumerGroupOffsetsResult;
-import org.apache.kafka.clients.admin.ListConsumerGroupOffsetsSpec;
 import org.apache.kafka.clients.admin.ListGroupsOptions;
-import org.apache.kafka.clients.admin.ListOffsetsResult;
 import org.apache.kafka.clients.admin.MemberDescription;
 import org.apache.kafka.clients.admin.OffsetSpec;
-import org.apache.kafka.clients.admin.TopicDescription;
-import org.apache.kafka.clients.consumer.OffsetAndMetadata;
 import org.apache.kafka.common.GroupState;
 import org.apache.kafka.common.GroupType;
 import org.apache.kafka.common.KafkaFuture;
 import org.apache.kafka.common.TopicPartition;
-import org.apache.kafka.common.errors.FencedMemberEpochException;
 import org.apache.kafka.common.errors.GroupIdNotFoundException;
 import org.apache.kafka.common.errors.GroupNotEmptyException;
 import org.apache.kafka.common.errors.GroupSubscribedToTopicException;
-import org.apache.kafka.common.errors.StaleMemberEpochException;
-import org.apache.kafka.common.errors.UnknownMemberIdException;
-import org.apache.kafka.common.errors.UnknownTopicOrPartitionException;
 
 /**
  * The consumer groups of a cluster: the paged list, one group, the groups of one topic, deleting groups and
- * offsets, and offset resets. Every answer sends its Kafka requests batched (one per kind for a whole page,
+ * offsets, and offset resets ({@link GroupOffsetReset}). Every answer sends its Kafka requests batched (one per kind for a whole page,
  * never one per group) and under one deadline.
  */
 public final class ConsumerGroupService {
@@ -71,9 +56,6 @@ public final class ConsumerGroupService {
    * measures what that costs at this size.
    */
   public static final int TOPIC_SCAN_LIMIT = 10_000;
-
-  private static final Comparator<TopicPartition> BY_TOPIC_PARTITION =
-      Comparator.comparing(TopicPartition::topic).thenComparingInt(TopicPartition::partition);
 
   @FunctionalInterface
   private interface Work<T> {
@@ -110,7 +92,7 @@ public final class ConsumerGroupService {
       try {
         deadline.await(admin.deleteConsumerGroups(List.of(groupId), deadline.limit(new DeleteConsumerGroupsOptions())).all());
       } catch (GroupNotEmptyException e) {
-        throw new ApiException(409, "“" + groupId + "” still has active consumers. Stop its consumers first, then delete"
+        throw new Problem(409, "“" + groupId + "” still has active consumers. Stop its consumers first, then delete"
             + " the group.", "Group has members", e);
       } catch (GroupIdNotFoundException e) {
         throw groupNotFound(groupId, e);
@@ -121,21 +103,21 @@ public final class ConsumerGroupService {
 
   public void deleteOffsets(String clusterId, String groupId, String topic) {
     if (topic == null || topic.isBlank()) {
-      throw ApiException.badRequest("Name the topic whose offsets to delete in the query parameter “topic”.");
+      throw Problem.badRequest("Name the topic whose offsets to delete in the query parameter “topic”.");
     }
     TopicNames.check(topic);
     withAdmin(clusterId, (admin, deadline) -> {
-      Set<TopicPartition> partitions = committed(committedAsync(admin, List.of(groupId), null, deadline), groupId, deadline)
+      Set<TopicPartition> partitions = GroupRequests.committed(GroupRequests.committedAsync(admin, List.of(groupId), null, deadline), groupId, deadline)
           .keySet().stream().filter(tp -> tp.topic().equals(topic)).collect(Collectors.toSet());
       if (partitions.isEmpty()) {
-        throw ApiException.notFound("“" + groupId + "” has no committed offsets on “" + topic + "”; there is nothing to"
+        throw Problem.notFound("“" + groupId + "” has no committed offsets on “" + topic + "”; there is nothing to"
             + " delete.");
       }
       try {
         deadline.await(admin.deleteConsumerGroupOffsets(groupId, partitions,
             deadline.limit(new DeleteConsumerGroupOffsetsOptions())).all());
       } catch (GroupSubscribedToTopicException | GroupNotEmptyException e) {
-        throw new ApiException(409, "“" + groupId + "” is still consuming “" + topic + "”. Stop its consumers first, then"
+        throw new Problem(409, "“" + groupId + "” is still consuming “" + topic + "”. Stop its consumers first, then"
             + " delete its offsets on the topic.", "Group has members", e);
       } catch (GroupIdNotFoundException e) {
         throw groupNotFound(groupId, e);
@@ -146,7 +128,7 @@ public final class ConsumerGroupService {
 
   public ResetOffsetsResult resetOffsets(String clusterId, String groupId, ResetOffsetsRequest request) {
     Plan plan = OffsetReset.plan(request);
-    return withAdmin(clusterId, (admin, deadline) -> reset(admin, groupId, plan, deadline));
+    return withAdmin(clusterId, (admin, deadline) -> GroupOffsetReset.run(admin, groupId, plan, deadline));
   }
 
   // --- list ---
@@ -162,17 +144,16 @@ public final class ConsumerGroupService {
       return new Page<>(List.of(), page.totalElements(), page.page(), page.size());
     }
 
-    Map<String, KafkaFuture<ConsumerGroupDescription>> describing = describeAsync(admin, ids, deadline);
-    ListConsumerGroupOffsetsResult committing = committedAsync(admin, ids, null, deadline);
-    Map<String, ConsumerGroupDescription> descriptions = described(describing, deadline);
+    Map<String, KafkaFuture<ConsumerGroupDescription>> describing = GroupRequests.describeAsync(admin, ids, deadline);
+    ListConsumerGroupOffsetsResult committing = GroupRequests.committedAsync(admin, ids, null, deadline);
+    Map<String, ConsumerGroupDescription> descriptions = GroupRequests.described(describing, deadline);
     Map<String, Map<TopicPartition, Long>> committed = new HashMap<>();
     for (String id : ids) {
-      committed.put(id, committed(committing, id, deadline));
+      committed.put(id, GroupRequests.committed(committing, id, deadline));
     }
-    Set<TopicPartition> withOffsets = new TreeSet<>(BY_TOPIC_PARTITION);
+    Set<TopicPartition> withOffsets = new TreeSet<>(GroupRequests.BY_TOPIC_PARTITION);
     committed.values().forEach(offsets -> withOffsets.addAll(offsets.keySet()));
-    Map<TopicPartition, Long> ends = offsets(OffsetRequests.send(admin, withOffsets, OffsetSpec.latest(), deadline),
-        withOffsets, deadline);
+    Map<TopicPartition, Long> ends = TopicLookup.offsets(admin, withOffsets, OffsetSpec.latest(), deadline).get();
 
     List<ConsumerGroupSummary> rows = new ArrayList<>();
     for (GroupListing listing : page.content()) {
@@ -181,7 +162,7 @@ public final class ConsumerGroupService {
       Map<TopicPartition, Long> offsets = committed.get(id);
       Set<String> topics = new TreeSet<>();
       offsets.keySet().forEach(tp -> topics.add(tp.topic()));
-      owners(description).keySet().forEach(tp -> topics.add(tp.topic()));
+      GroupRequests.owners(description).keySet().forEach(tp -> topics.add(tp.topic()));
       rows.add(new ConsumerGroupSummary(id, type(description, listing), state(description, listing),
           description == null ? 0 : description.members().size(), topics.size(), totalLag(offsets, ends)));
     }
@@ -207,23 +188,23 @@ public final class ConsumerGroupService {
   // --- one group ---
 
   private static ConsumerGroupDetail detail(Admin admin, String groupId, Deadline deadline) throws Exception {
-    Map<String, KafkaFuture<ConsumerGroupDescription>> describing = describeAsync(admin, List.of(groupId), deadline);
-    ListConsumerGroupOffsetsResult committing = committedAsync(admin, List.of(groupId), null, deadline);
-    ConsumerGroupDescription description = described(describing, deadline).get(groupId);
-    Map<TopicPartition, Long> committed = committed(committing, groupId, deadline);
+    Map<String, KafkaFuture<ConsumerGroupDescription>> describing = GroupRequests.describeAsync(admin, List.of(groupId), deadline);
+    ListConsumerGroupOffsetsResult committing = GroupRequests.committedAsync(admin, List.of(groupId), null, deadline);
+    ConsumerGroupDescription description = GroupRequests.described(describing, deadline).get(groupId);
+    Map<TopicPartition, Long> committed = GroupRequests.committed(committing, groupId, deadline);
     // A classic coordinator reports an id it does not know as a DEAD group rather than as missing.
     if (description == null || (description.groupState() == GroupState.DEAD && committed.isEmpty())) {
       throw groupNotFound(groupId, null);
     }
 
-    Map<TopicPartition, MemberDescription> owners = owners(description);
-    SortedSet<TopicPartition> partitions = new TreeSet<>(BY_TOPIC_PARTITION);
+    Map<TopicPartition, MemberDescription> owners = GroupRequests.owners(description);
+    SortedSet<TopicPartition> partitions = new TreeSet<>(GroupRequests.BY_TOPIC_PARTITION);
     partitions.addAll(committed.keySet());
     partitions.addAll(owners.keySet());
-    ListOffsetsResult starting = OffsetRequests.send(admin, partitions, OffsetSpec.earliest(), deadline);
-    ListOffsetsResult ending = OffsetRequests.send(admin, partitions, OffsetSpec.latest(), deadline);
-    Map<TopicPartition, Long> starts = offsets(starting, partitions, deadline);
-    Map<TopicPartition, Long> ends = offsets(ending, partitions, deadline);
+    TopicLookup.Pending starting = TopicLookup.offsets(admin, partitions, OffsetSpec.earliest(), deadline);
+    TopicLookup.Pending ending = TopicLookup.offsets(admin, partitions, OffsetSpec.latest(), deadline);
+    Map<TopicPartition, Long> starts = starting.get();
+    Map<TopicPartition, Long> ends = ending.get();
 
     List<GroupPartition> rows = new ArrayList<>();
     long totalLag = 0;
@@ -238,7 +219,7 @@ public final class ConsumerGroupService {
     }
     List<GroupMember> members = description.members().stream()
         .map(m -> new GroupMember(m.consumerId(), m.clientId(), m.host(), m.groupInstanceId().orElse(null),
-            m.assignment().topicPartitions().stream().sorted(BY_TOPIC_PARTITION)
+            m.assignment().topicPartitions().stream().sorted(GroupRequests.BY_TOPIC_PARTITION)
                 .map(tp -> new TopicPartitionRef(tp.topic(), tp.partition())).toList()))
         .toList();
     String assignor = description.partitionAssignor();
@@ -252,24 +233,24 @@ public final class ConsumerGroupService {
   private static TopicConsumerGroups consumersOf(Admin admin, String topic, int scanLimit, Deadline deadline)
       throws Exception {
     KafkaFuture<Collection<GroupListing>> listing = listGroupsAsync(admin, deadline);
-    List<TopicPartition> partitions = topicPartitions(admin, topic, deadline);
-    ListOffsetsResult ending = OffsetRequests.send(admin, partitions, OffsetSpec.latest(), deadline);
+    List<TopicPartition> partitions = GroupRequests.topicPartitions(admin, topic, deadline);
+    TopicLookup.Pending ending = TopicLookup.offsets(admin, partitions, OffsetSpec.latest(), deadline);
     List<GroupListing> groups = consumerGroups(deadline.await(listing));
     boolean truncated = groups.size() > scanLimit;
     if (truncated) {
       groups = groups.subList(0, scanLimit);
     }
-    Map<TopicPartition, Long> ends = offsets(ending, partitions, deadline);
+    Map<TopicPartition, Long> ends = ending.get();
     if (groups.isEmpty()) {
       return new TopicConsumerGroups(List.of(), truncated);
     }
 
     // Only this topic's partitions are asked for, which keeps the answer small whatever else the groups consume.
     List<String> ids = groups.stream().map(GroupListing::groupId).toList();
-    ListConsumerGroupOffsetsResult committing = committedAsync(admin, ids, partitions, deadline);
+    ListConsumerGroupOffsetsResult committing = GroupRequests.committedAsync(admin, ids, partitions, deadline);
     Map<String, Map<TopicPartition, Long>> consuming = new LinkedHashMap<>();
     for (String id : ids) {
-      Map<TopicPartition, Long> offsets = committed(committing, id, deadline);
+      Map<TopicPartition, Long> offsets = GroupRequests.committed(committing, id, deadline);
       if (!offsets.isEmpty()) {
         consuming.put(id, offsets);
       }
@@ -279,7 +260,7 @@ public final class ConsumerGroupService {
     }
     Map<String, GroupListing> listings = groups.stream().collect(Collectors.toMap(GroupListing::groupId, Function.identity()));
     Map<String, ConsumerGroupDescription> descriptions =
-        described(describeAsync(admin, consuming.keySet(), deadline), deadline);
+        GroupRequests.described(GroupRequests.describeAsync(admin, consuming.keySet(), deadline), deadline);
     List<TopicConsumerGroup> rows = new ArrayList<>();
     consuming.forEach((id, offsets) -> {
       ConsumerGroupDescription description = descriptions.get(id);
@@ -287,164 +268,6 @@ public final class ConsumerGroupService {
           description == null ? 0 : description.members().size(), offsets.size(), totalLag(offsets, ends)));
     });
     return new TopicConsumerGroups(rows, truncated);
-  }
-
-  // --- reset ---
-
-  private static ResetOffsetsResult reset(Admin admin, String groupId, Plan plan, Deadline deadline) throws Exception {
-    Map<String, KafkaFuture<ConsumerGroupDescription>> describing = describeAsync(admin, List.of(groupId), deadline);
-    ListConsumerGroupOffsetsResult committing = committedAsync(admin, List.of(groupId), null, deadline);
-    List<TopicPartition> topicPartitions = plan.topic() == null ? null : topicPartitions(admin, plan.topic(), deadline);
-    // A group that does not exist yet may be given its first positions; it has no members.
-    ConsumerGroupDescription description = described(describing, deadline).get(groupId);
-    int members = description == null ? 0 : description.members().size();
-    if (!plan.dryRun() && members > 0) {
-      throw activeMembers(groupId, members, null);
-    }
-    Map<TopicPartition, Long> committed = committed(committing, groupId, deadline);
-
-    SortedSet<TopicPartition> scope = new TreeSet<>(BY_TOPIC_PARTITION);
-    if (topicPartitions == null) {
-      scope.addAll(committed.keySet());
-      scope.addAll(owners(description).keySet());
-    } else if (plan.partition() == null) {
-      scope.addAll(topicPartitions);
-    } else {
-      if (plan.partition() >= topicPartitions.size()) {
-        throw ApiException.badRequest("“" + plan.topic() + "” has no partition " + plan.partition() + "; its partitions are"
-            + " 0 to " + (topicPartitions.size() - 1) + ".");
-      }
-      scope.add(new TopicPartition(plan.topic(), plan.partition()));
-    }
-    if (plan.strategy() == Strategy.SHIFT_BY) {
-      scope.retainAll(committed.keySet());
-    }
-    if (scope.isEmpty()) {
-      return new ResetOffsetsResult(List.of());
-    }
-
-    ListOffsetsResult starting = OffsetRequests.send(admin, scope, OffsetSpec.earliest(), deadline);
-    ListOffsetsResult ending = OffsetRequests.send(admin, scope, OffsetSpec.latest(), deadline);
-    ListOffsetsResult timed = plan.strategy() == Strategy.TIMESTAMP
-        ? OffsetRequests.send(admin, scope, OffsetSpec.forTimestamp(plan.value()), deadline)
-        : null;
-    Map<TopicPartition, Long> starts = offsets(starting, scope, deadline);
-    Map<TopicPartition, Long> ends = offsets(ending, scope, deadline);
-    Map<TopicPartition, Long> atTime = timed == null ? Map.of() : offsets(timed, scope, deadline);
-
-    List<OffsetChange> changes = new ArrayList<>();
-    Map<TopicPartition, OffsetAndMetadata> commits = new LinkedHashMap<>();
-    for (TopicPartition tp : scope) {
-      if (!starts.containsKey(tp) || !ends.containsKey(tp)) {
-        continue; // its topic is gone: there is no range to put an offset in
-      }
-      OffsetChange change = OffsetReset.change(plan, tp, committed.get(tp),
-          new LogRange(starts.get(tp), ends.get(tp), atTime.get(tp)));
-      if (change != null) {
-        changes.add(change);
-        commits.put(tp, new OffsetAndMetadata(change.newOffset()));
-      }
-    }
-    if (!plan.dryRun() && !commits.isEmpty()) {
-      try {
-        deadline.await(admin.alterConsumerGroupOffsets(groupId, commits,
-            deadline.limit(new AlterConsumerGroupOffsetsOptions())).all());
-      } catch (UnknownMemberIdException | GroupNotEmptyException | StaleMemberEpochException
-          | FencedMemberEpochException e) {
-        // Consumers joined after the check above.
-        throw activeMembers(groupId, 0, e);
-      }
-    }
-    return new ResetOffsetsResult(changes);
-  }
-
-  // --- Kafka requests shared by the answers ---
-
-  private static Map<String, KafkaFuture<ConsumerGroupDescription>> describeAsync(Admin admin, Collection<String> ids,
-      Deadline deadline) {
-    return admin.describeConsumerGroups(ids, deadline.limit(new DescribeConsumerGroupsOptions())).describedGroups();
-  }
-
-  /** The descriptions by id; a group that does not exist (any more) is left out. */
-  private static Map<String, ConsumerGroupDescription> described(Map<String, KafkaFuture<ConsumerGroupDescription>> futures,
-      Deadline deadline) throws Exception {
-    Map<String, ConsumerGroupDescription> descriptions = new HashMap<>();
-    for (Map.Entry<String, KafkaFuture<ConsumerGroupDescription>> entry : futures.entrySet()) {
-      try {
-        descriptions.put(entry.getKey(), deadline.await(entry.getValue()));
-      } catch (GroupIdNotFoundException e) {
-        // deleted since it was listed, or never there
-      }
-    }
-    return descriptions;
-  }
-
-  /** One request for many groups; {@code partitions} null asks for every committed offset. */
-  private static ListConsumerGroupOffsetsResult committedAsync(Admin admin, Collection<String> ids,
-      Collection<TopicPartition> partitions, Deadline deadline) {
-    Map<String, ListConsumerGroupOffsetsSpec> wanted = new LinkedHashMap<>();
-    for (String id : ids) {
-      ListConsumerGroupOffsetsSpec group = new ListConsumerGroupOffsetsSpec();
-      wanted.put(id, partitions == null ? group : group.topicPartitions(partitions));
-    }
-    return admin.listConsumerGroupOffsets(wanted, deadline.limit(new ListConsumerGroupOffsetsOptions()));
-  }
-
-  /** The committed offsets of one group; partitions without one are left out. */
-  private static Map<TopicPartition, Long> committed(ListConsumerGroupOffsetsResult result, String groupId,
-      Deadline deadline) throws Exception {
-    Map<TopicPartition, OffsetAndMetadata> offsets;
-    try {
-      offsets = deadline.await(result.partitionsToOffsetAndMetadata(groupId));
-    } catch (GroupIdNotFoundException e) {
-      return Map.of();
-    }
-    Map<TopicPartition, Long> committed = new HashMap<>();
-    offsets.forEach((tp, offset) -> {
-      if (offset != null && offset.offset() >= 0) {
-        committed.put(tp, offset.offset());
-      }
-    });
-    return committed;
-  }
-
-  private static List<TopicPartition> topicPartitions(Admin admin, String topic, Deadline deadline) throws Exception {
-    TopicDescription description;
-    try {
-      description = deadline.await(admin.describeTopics(List.of(topic), deadline.limit(new DescribeTopicsOptions()))
-          .topicNameValues().get(topic));
-    } catch (UnknownTopicOrPartitionException e) {
-      throw new ApiException(404, "There is no topic “" + topic + "” on this cluster; it may have been deleted.",
-          "Topic not found", e);
-    }
-    return description.partitions().stream().map(p -> new TopicPartition(topic, p.partition())).toList();
-  }
-
-  /** The offsets by partition; a partition whose topic is gone, or without a record at a time, is left out. */
-  private static Map<TopicPartition, Long> offsets(ListOffsetsResult result, Collection<TopicPartition> partitions,
-      Deadline deadline) throws Exception {
-    Map<TopicPartition, Long> offsets = new HashMap<>();
-    for (TopicPartition tp : partitions) {
-      try {
-        long offset = deadline.await(result.partitionResult(tp)).offset();
-        if (offset >= 0) {
-          offsets.put(tp, offset);
-        }
-      } catch (UnknownTopicOrPartitionException e) {
-        // committed offsets outlive their topic until they expire
-      }
-    }
-    return offsets;
-  }
-
-  private static Map<TopicPartition, MemberDescription> owners(ConsumerGroupDescription description) {
-    Map<TopicPartition, MemberDescription> owners = new HashMap<>();
-    if (description != null) {
-      for (MemberDescription member : description.members()) {
-        member.assignment().topicPartitions().forEach(tp -> owners.put(tp, member));
-      }
-    }
-    return owners;
   }
 
   private static long totalLag(Map<TopicPartition, Long> committed, Map<TopicPartition, Long> ends) {
@@ -479,16 +302,9 @@ public final class ConsumerGroupService {
     return description == null ? GroupState.DEAD.name() : GroupState.UNKNOWN.name();
   }
 
-  private static ApiException groupNotFound(String groupId, Throwable cause) {
-    return new ApiException(404, "There is no consumer group “" + groupId + "” on this cluster; it may have been deleted.",
+  private static Problem groupNotFound(String groupId, Throwable cause) {
+    return new Problem(404, "There is no consumer group “" + groupId + "” on this cluster; it may have been deleted.",
         "Group not found", cause);
-  }
-
-  private static ApiException activeMembers(String groupId, int members, Throwable cause) {
-    String who = members == 1 ? "an active consumer" : members > 1 ? members + " active consumers" : "active consumers";
-    return new ApiException(409, "“" + groupId + "” has " + who + ", and Kafka moves the offsets of a group only while"
-        + " none is connected. Stop its consumers, then apply the reset; a preview works meanwhile.", "Group has members",
-        cause);
   }
 
   private <T> T withAdmin(String clusterId, Work<T> work) {

@@ -1,7 +1,7 @@
 package io.nerio.agent.group;
 
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.group.ResetOffsetsResult.OffsetChange;
-import io.nerio.agent.http.ApiException;
 import io.nerio.agent.kafka.TopicNames;
 import java.util.List;
 import java.util.Locale;
@@ -23,53 +23,53 @@ final class OffsetReset {
 
   static Plan plan(ResetOffsetsRequest request) {
     if (request.strategy() == null || request.strategy().isBlank()) {
-      throw ApiException.badRequest("Choose a reset strategy: " + STRATEGIES + ".");
+      throw Problem.badRequest("Choose a reset strategy: " + STRATEGIES + ".");
     }
     Strategy strategy;
     try {
       strategy = Strategy.valueOf(request.strategy().trim().toUpperCase(Locale.ROOT));
     } catch (IllegalArgumentException e) {
-      throw ApiException.badRequest("“" + request.strategy() + "” is not a reset strategy; use " + STRATEGIES + ".");
+      throw Problem.badRequest("“" + request.strategy() + "” is not a reset strategy; use " + STRATEGIES + ".");
     }
     List<String> topics = request.topics() == null ? List.of() : request.topics();
     if (topics.size() > 1) {
-      throw ApiException.badRequest("A reset takes one topic, or none for every topic the group consumes, not "
+      throw Problem.badRequest("A reset takes one topic, or none for every topic the group consumes, not "
           + topics.size() + ". Reset the topics one at a time.");
     }
     String topic = topics.isEmpty() ? null : topics.get(0);
     if (topic != null && topic.isBlank()) {
-      throw ApiException.badRequest("The topic name of the reset is empty. Name a topic, or send no topic to reset every topic the group consumes.");
+      throw Problem.badRequest("The topic name of the reset is empty. Name a topic, or send no topic to reset every topic the group consumes.");
     }
     if (topic != null) {
       TopicNames.check(topic);
     }
     Integer partition = request.partition();
     if (partition != null && topic == null) {
-      throw ApiException.badRequest("Partition " + partition + " needs a topic: name the topic it belongs to.");
+      throw Problem.badRequest("Partition " + partition + " needs a topic: name the topic it belongs to.");
     }
     if (partition != null && partition < 0) {
-      throw ApiException.badRequest("The partition number must be 0 or more, not " + partition + ".");
+      throw Problem.badRequest("The partition number must be 0 or more, not " + partition + ".");
     }
     if (request.dryRun() == null) {
-      throw ApiException.badRequest("Say whether the reset is a preview: dryRun must be true or false.");
+      throw Problem.badRequest("Say whether the reset is a preview: dryRun must be true or false.");
     }
     long value = switch (strategy) {
       case EARLIEST, LATEST -> 0;
       case OFFSET -> {
         if (request.offset() == null || request.offset() < 0) {
-          throw ApiException.badRequest("The OFFSET strategy needs an offset of 0 or more.");
+          throw Problem.badRequest("The OFFSET strategy needs an offset of 0 or more.");
         }
         yield request.offset();
       }
       case TIMESTAMP -> {
         if (request.timestamp() == null || request.timestamp() < 0) {
-          throw ApiException.badRequest("The TIMESTAMP strategy needs a time: milliseconds since 1970-01-01 UTC, 0 or more.");
+          throw Problem.badRequest("The TIMESTAMP strategy needs a time: milliseconds since 1970-01-01 UTC, 0 or more.");
         }
         yield request.timestamp();
       }
       case SHIFT_BY -> {
         if (request.shiftBy() == null || request.shiftBy() == 0) {
-          throw ApiException.badRequest("The SHIFT_BY strategy needs a non-zero amount to shift by; a negative one rewinds.");
+          throw Problem.badRequest("The SHIFT_BY strategy needs a non-zero amount to shift by; a negative one rewinds.");
         }
         yield request.shiftBy();
       }

@@ -5,6 +5,7 @@ import com.fasterxml.jackson.core.JsonParseException;
 import com.fasterxml.jackson.core.exc.StreamReadException;
 import com.fasterxml.jackson.databind.JsonMappingException;
 import com.fasterxml.jackson.databind.exc.MismatchedInputException;
+import io.nerio.agent.core.Problem;
 import java.util.ArrayList;
 import java.util.Collection;
 import java.util.List;
@@ -26,50 +27,50 @@ public final class ErrorMapper {
   private final List<Entry<?>> entries = new ArrayList<>();
 
   public ErrorMapper() {
-    on(ApiException.class, e -> e);
+    on(Problem.class, e -> e);
     on(JsonParseException.class, ErrorMapper::malformed);
-    on(StreamReadException.class, e -> ApiException.badRequest("The request body is not valid JSON."));
+    on(StreamReadException.class, e -> Problem.badRequest("The request body is not valid JSON."));
     on(MismatchedInputException.class, ErrorMapper::mismatched);
     // Reading inside a map or list, the parser's own refusal arrives wrapped.
     on(JsonMappingException.class, e -> e.getCause() instanceof JsonParseException parse ? malformed(parse)
-        : ApiException.badRequest("The request body does not have the expected form."));
-    on(JacksonException.class, e -> ApiException.badRequest("The request body is not valid JSON."));
+        : Problem.badRequest("The request body does not have the expected form."));
+    on(JacksonException.class, e -> Problem.badRequest("The request body is not valid JSON."));
   }
 
   /** Adds a rule; later features add theirs (Kafka errors, for example) through this. */
-  public <T extends Throwable> ErrorMapper on(Class<T> type, Function<T, ApiException> rule) {
+  public <T extends Throwable> ErrorMapper on(Class<T> type, Function<T, Problem> rule) {
     entries.add(new Entry<>(type, rule));
     return this;
   }
 
-  public ApiException map(Throwable failure) {
+  public Problem map(Throwable failure) {
     for (Entry<?> entry : entries) {
-      ApiException mapped = entry.apply(failure);
+      Problem mapped = entry.apply(failure);
       if (mapped != null) {
         return mapped;
       }
     }
     log.error("unexpected failure", failure);
-    return new ApiException(500, "The agent hit an unexpected error. Details are in the agent log.", "Internal error");
+    return new Problem(500, "The agent hit an unexpected error. Details are in the agent log.", "Internal error");
   }
 
-  private static ApiException malformed(JsonParseException e) {
+  private static Problem malformed(JsonParseException e) {
     Matcher duplicate = DUPLICATE.matcher(e.getOriginalMessage());
     if (duplicate.find()) {
-      return ApiException.badRequest("The field “" + duplicate.group(1) + "” appears more than once in the request"
+      return Problem.badRequest("The field “" + duplicate.group(1) + "” appears more than once in the request"
           + " body; send each field once.");
     }
-    return ApiException.badRequest("The request body is not valid JSON.");
+    return Problem.badRequest("The request body is not valid JSON.");
   }
 
-  private static ApiException mismatched(MismatchedInputException e) {
+  private static Problem mismatched(MismatchedInputException e) {
     String field = e.getPath().stream()
         .map(ref -> ref.getFieldName() != null ? ref.getFieldName() : "[" + ref.getIndex() + "]")
         .collect(Collectors.joining("."));
     if (field.isEmpty()) {
-      return ApiException.badRequest("The request body must be a JSON object.");
+      return Problem.badRequest("The request body must be a JSON object.");
     }
-    return ApiException.badRequest("The field “" + field + "” must be " + expected(e.getTargetType()) + ".");
+    return Problem.badRequest("The field “" + field + "” must be " + expected(e.getTargetType()) + ".");
   }
 
   private static String expected(Class<?> type) {
@@ -98,8 +99,8 @@ public final class ErrorMapper {
     return "of another type";
   }
 
-  private record Entry<T extends Throwable>(Class<T> type, Function<T, ApiException> rule) {
-    ApiException apply(Throwable failure) {
+  private record Entry<T extends Throwable>(Class<T> type, Function<T, Problem> rule) {
+    Problem apply(Throwable failure) {
       return type.isInstance(failure) ? rule.apply(type.cast(failure)) : null;
     }
   }

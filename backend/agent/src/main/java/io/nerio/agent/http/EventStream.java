@@ -1,5 +1,8 @@
 package io.nerio.agent.http;
 
+import com.fasterxml.jackson.databind.ObjectMapper;
+import io.nerio.agent.core.EventChannel;
+import io.nerio.agent.core.Problem;
 import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
@@ -16,22 +19,22 @@ import org.eclipse.jetty.util.Callback;
  * A departed client is noticed at the next write: a handler that may stay silent sends a comment every few
  * seconds.
  */
-public final class EventStream {
+public final class EventStream implements EventChannel {
   private final Request request;
   private final Response response;
+  private final ObjectMapper json;
   private volatile boolean open = true;
   private boolean started;
 
-  EventStream(Request request, Response response) {
+  EventStream(Request request, Response response, ObjectMapper json) {
     this.request = request;
     this.response = response;
+    this.json = json;
     request.addFailureListener(failure -> open = false);
   }
 
-  /** One event of {@link #sendAll}; {@code id} and {@code event} may be null, {@code data} may span lines. */
-  public record Event(String id, String event, String data) {}
-
   /** Writes one event; {@code id} and {@code event} may be null, {@code data} may span lines. */
+  @Override
   public synchronized void send(String id, String event, String data) throws IOException {
     StringBuilder text = new StringBuilder();
     append(text, id, event, data);
@@ -39,6 +42,7 @@ public final class EventStream {
   }
 
   /** Writes several events with one write, for streams that carry thousands of events a second. */
+  @Override
   public synchronized void sendAll(List<Event> events) throws IOException {
     StringBuilder text = new StringBuilder();
     for (Event e : events) {
@@ -66,16 +70,24 @@ public final class EventStream {
     text.append('\n');
   }
 
+  @Override
+  public void error(Problem problem) throws IOException {
+    send(null, "error", json.writeValueAsString(new ErrorBody(problem.sentence(), problem.reason())));
+  }
+
   /** A comment line, which clients ignore: keeps the connection in use and finds out whether the client is there. */
+  @Override
   public synchronized void comment(String text) throws IOException {
     write(": " + oneLine(text == null ? "" : text) + "\n\n");
   }
 
+  @Override
   public boolean isOpen() {
     return open;
   }
 
   /** The {@code Last-Event-ID} request header, or null. */
+  @Override
   public String lastEventId() {
     return request.getHeaders().get("Last-Event-ID");
   }

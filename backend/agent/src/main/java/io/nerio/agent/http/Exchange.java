@@ -1,6 +1,8 @@
 package io.nerio.agent.http;
 
 import com.fasterxml.jackson.databind.ObjectMapper;
+import io.nerio.agent.core.PageRequest;
+import io.nerio.agent.core.Problem;
 import java.io.IOException;
 import java.net.URLDecoder;
 import java.nio.ByteBuffer;
@@ -83,6 +85,11 @@ public final class Exchange {
     return query.get(name);
   }
 
+  /** The {@code page}, {@code size} and {@code search} keys of a list request. */
+  public PageRequest pageRequest() {
+    return PageRequest.of(queryInt("page", 0), queryInt("size", PageRequest.DEFAULT_SIZE), query("search"));
+  }
+
   public int queryInt(String name, int fallback) {
     String raw = query(name);
     if (raw == null || raw.isBlank()) {
@@ -91,7 +98,7 @@ public final class Exchange {
     try {
       return Integer.parseInt(raw.trim());
     } catch (NumberFormatException e) {
-      throw ApiException.badRequest("The query parameter “" + name + "” must be a whole number.");
+      throw Problem.badRequest("The query parameter “" + name + "” must be a whole number.");
     }
   }
 
@@ -106,7 +113,7 @@ public final class Exchange {
       case "false":
         return false;
       default:
-        throw ApiException.badRequest("The query parameter “" + name + "” must be true or false.");
+        throw Problem.badRequest("The query parameter “" + name + "” must be true or false.");
     }
   }
 
@@ -114,11 +121,11 @@ public final class Exchange {
   public <T> T body(Class<T> type) throws IOException {
     byte[] bytes = bodyBytes();
     if (bytes.length == 0) {
-      throw ApiException.badRequest("The request needs a JSON object as its body.");
+      throw Problem.badRequest("The request needs a JSON object as its body.");
     }
     T value = json.readValue(bytes, type);
     if (value == null) {
-      throw ApiException.badRequest("The request body must be a JSON object, not null.");
+      throw Problem.badRequest("The request body must be a JSON object, not null.");
     }
     return value;
   }
@@ -192,7 +199,7 @@ public final class Exchange {
       try {
         values.putIfAbsent(URLDecoder.decode(key, StandardCharsets.UTF_8), URLDecoder.decode(value, StandardCharsets.UTF_8));
       } catch (IllegalArgumentException e) {
-        throw ApiException.badRequest("The query string is not correctly percent-encoded.");
+        throw Problem.badRequest("The query string is not correctly percent-encoded.");
       }
     }
     return values;

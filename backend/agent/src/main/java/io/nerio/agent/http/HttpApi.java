@@ -1,5 +1,8 @@
 package io.nerio.agent.http;
 
+import io.nerio.agent.core.DaemonThreads;
+import io.nerio.agent.core.Problem;
+
 import com.fasterxml.jackson.databind.ObjectMapper;
 import java.io.IOException;
 import java.net.URLDecoder;
@@ -152,8 +155,8 @@ public final class HttpApi {
     }
   }
 
-  static ApiException tooLarge(int limit) {
-    return new ApiException(413, "The request body is larger than the limit of " + (limit / 1024) + " KiB.",
+  static Problem tooLarge(int limit) {
+    return new Problem(413, "The request body is larger than the limit of " + (limit / 1024) + " KiB.",
         "Payload too large");
   }
 
@@ -232,7 +235,7 @@ public final class HttpApi {
     }
 
     private void openStream(Exchange exchange, StreamHandler handler, long started) {
-      EventStream stream = new EventStream(exchange.request(), exchange.response());
+      EventStream stream = new EventStream(exchange.request(), exchange.response(), json);
       exchange.request().getConnectionMetaData().getConnection().getEndPoint().setIdleTimeout(STREAM_IDLE_TIMEOUT_MS);
       try {
         streams.execute(() -> {
@@ -255,7 +258,7 @@ public final class HttpApi {
           }
         });
       } catch (RejectedExecutionException full) {
-        throw new ApiException(503, "Too many live streams are open at once (" + MAX_STREAMS + "). Close one and try"
+        throw new Problem(503, "Too many live streams are open at once (" + MAX_STREAMS + "). Close one and try"
             + " again.", "Too many streams");
       }
     }
@@ -273,12 +276,12 @@ public final class HttpApi {
     /** Refuses requests not addressed to this agent, or sent by a page other than the console's. */
     private void guard(Exchange exchange) {
       if (!policy.hostAllowed(exchange.header("Host"), port)) {
-        throw new ApiException(403, "Requests must be addressed to 127.0.0.1:" + port + ".", "Forbidden host");
+        throw new Problem(403, "Requests must be addressed to 127.0.0.1:" + port + ".", "Forbidden host");
       }
       String origin = exchange.header("Origin");
       if (origin != null) {
         if (!policy.originAllowed(origin)) {
-          throw new ApiException(403, "Requests from the origin " + origin + " are not accepted.", "Forbidden origin");
+          throw new Problem(403, "Requests from the origin " + origin + " are not accepted.", "Forbidden origin");
         }
         HttpFields.Mutable out = exchange.responseHeaders();
         out.put("Access-Control-Allow-Origin", origin.trim());
@@ -308,18 +311,18 @@ public final class HttpApi {
       String length = exchange.header("Content-Length");
       String encoding = exchange.header("Transfer-Encoding");
       if (encoding != null && !encoding.trim().equalsIgnoreCase("chunked")) {
-        throw new ApiException(501, "The transfer encoding “" + encoding.trim() + "” is not supported; send the body"
+        throw new Problem(501, "The transfer encoding “" + encoding.trim() + "” is not supported; send the body"
             + " with a Content-Length or chunked.", "Not implemented");
       }
       if (encoding != null && length != null) {
-        throw ApiException.badRequest("The request has both a Content-Length and a chunked body; send one of them.");
+        throw Problem.badRequest("The request has both a Content-Length and a chunked body; send one of them.");
       }
       long declared = 0;
       if (length != null) {
         try {
           declared = Long.parseLong(length.trim());
         } catch (NumberFormatException e) {
-          throw ApiException.badRequest("The Content-Length header is not a number.");
+          throw Problem.badRequest("The Content-Length header is not a number.");
         }
       }
       if (declared > MAX_BODY_BYTES) {
@@ -331,14 +334,14 @@ public final class HttpApi {
       String type = exchange.header("Content-Type");
       String mediaType = type == null ? "" : type.split(";", 2)[0].trim().toLowerCase(Locale.ROOT);
       if (!mediaType.equals("application/json")) {
-        throw new ApiException(415, "Send the request body as JSON, with the content type application/json.",
+        throw new Problem(415, "Send the request body as JSON, with the content type application/json.",
             "Unsupported media type");
       }
       return true;
     }
 
     /** What went wrong while the body came in: too much of it, malformed chunks, or a client that stopped. */
-    private static ApiException bodyFailure(Throwable failure) {
+    private static Problem bodyFailure(Throwable failure) {
       Throwable cause = failure instanceof java.util.concurrent.CompletionException && failure.getCause() != null
           ? failure.getCause() : failure;
       if (cause instanceof IllegalStateException || cause instanceof IllegalArgumentException) {
@@ -349,13 +352,13 @@ public final class HttpApi {
         return tooLarge(MAX_BODY_BYTES);
       }
       if (cause instanceof EofException || cause instanceof java.util.concurrent.TimeoutException) {
-        return ApiException.badRequest("The request body ended before all of it arrived.");
+        return Problem.badRequest("The request body ended before all of it arrived.");
       }
-      return ApiException.badRequest("The request body could not be read: it is not correctly framed.");
+      return Problem.badRequest("The request body could not be read: it is not correctly framed.");
     }
 
     private void answerFailure(Exchange exchange, Throwable failure) {
-      ApiException answer = errors.map(failure);
+      Problem answer = errors.map(failure);
       if (exchange.answered()) {
         log.warn("failure after the answer was sent: {}", answer.getMessage());
         return;
@@ -364,7 +367,7 @@ public final class HttpApi {
         if (answer instanceof Router.MethodNotAllowed notAllowed) {
           exchange.responseHeaders().put("Allow", notAllowed.allow());
         }
-        exchange.json(answer.status(), new ErrorBody(answer.getMessage(), answer.error()));
+        exchange.json(answer.status(), new ErrorBody(answer.getMessage(), answer.reason()));
       } catch (IOException | RuntimeException e) {
         log.debug("could not send the error answer: {}", e.getMessage());
       }
@@ -380,7 +383,7 @@ public final class HttpApi {
           // Path segments are percent-encoded; a '+' is a plus sign here, not a space.
           segments.add(URLDecoder.decode(raw.replace("+", "%2B"), StandardCharsets.UTF_8));
         } catch (IllegalArgumentException e) {
-          throw ApiException.badRequest("The request path is not correctly percent-encoded.");
+          throw Problem.badRequest("The request path is not correctly percent-encoded.");
         }
       }
       return segments;

@@ -1,5 +1,6 @@
 package io.nerio.agent.http;
 
+import io.nerio.agent.core.Problem;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.LinkedHashMap;
@@ -64,7 +65,7 @@ public final class Router {
     if (!allowed.isEmpty()) {
       throw new MethodNotAllowed(method, String.join(", ", allowed));
     }
-    throw ApiException.notFound("There is no such endpoint: " + method + " /" + String.join("/", segments) + ".");
+    throw Problem.notFound("There is no such endpoint: " + method + " /" + String.join("/", segments) + ".");
   }
 
   static List<String> split(String template) {
@@ -75,7 +76,7 @@ public final class Router {
   public record Match(Handler handler, StreamHandler stream, Map<String, String> params) {}
 
   /** 405, with the methods the path does take. */
-  public static final class MethodNotAllowed extends ApiException {
+  public static final class MethodNotAllowed extends Problem {
     private final String allow;
 
     MethodNotAllowed(String method, String allow) {

@@ -1,6 +1,7 @@
 package io.nerio.agent.kafka;
 
-import io.nerio.agent.kafka.ConnectionSettings.SaslMechanism;
+import io.nerio.agent.connection.ConnectionSettings;
+import io.nerio.agent.connection.ConnectionSettings.SaslMechanism;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
 import java.nio.file.Path;

@@ -1,5 +1,8 @@
 package io.nerio.agent.kafka;
 
+import io.nerio.agent.connection.ConnectionSettings;
+import io.nerio.agent.core.Problem;
+
 import java.time.Duration;
 import java.util.Optional;
 import java.util.concurrent.atomic.AtomicReference;
@@ -7,7 +10,7 @@ import java.util.function.Function;
 
 /**
  * The one recipe every feature uses to reach a saved cluster: find the cluster, take its gateway, call with a
- * deadline, and put a Kafka failure into a sentence naming the cluster ({@link ProblemException}). A failure
+ * deadline, and put a Kafka failure into a sentence naming the cluster ({@link Problem}). A failure
  * the call decided on itself (a feature's own answer) passes through unchanged.
  */
 public final class ClusterAccess {
@@ -28,6 +31,16 @@ public final class ClusterAccess {
   /** The gateway of a saved cluster; an unknown id is a 404 problem. */
   public KafkaGateway gateway(String clusterId) {
     return open(clusterId).gateway();
+  }
+
+  /** The saved cluster's name and connection; an unknown id is a 404 problem. */
+  public Target target(String clusterId) {
+    return lookup.apply(clusterId).orElseThrow(() -> notFound(clusterId));
+  }
+
+  /** The saved name of a cluster, which the user types to confirm a change that may lose records. */
+  public String name(String clusterId) {
+    return lookup.apply(clusterId).orElseThrow(() -> notFound(clusterId)).name();
   }
 
   /** An Admin call within {@code limit} (which the failure sentence names), its failure put into words. */
@@ -74,9 +87,9 @@ public final class ClusterAccess {
     return name == null || name.isEmpty() ? "the cluster" : "“" + name + "”";
   }
 
-  public static ProblemException notFound(String clusterId) {
-    return new ProblemException(new KafkaErrors.Problem(404, "There is no cluster connection with the id “" + clusterId
-        + "”; it may have been deleted. Choose the cluster again from the cluster list.", "Not found"), null);
+  public static Problem notFound(String clusterId) {
+    return new Problem(404, "There is no cluster connection with the id “" + clusterId
+        + "”; it may have been deleted. Choose the cluster again from the cluster list.", "Not found");
   }
 
   private Opened open(String clusterId) {

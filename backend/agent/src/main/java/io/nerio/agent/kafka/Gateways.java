@@ -1,6 +1,7 @@
 package io.nerio.agent.kafka;
 
-import io.nerio.agent.http.DaemonThreads;
+import io.nerio.agent.connection.ConnectionSettings;
+import io.nerio.agent.core.DaemonThreads;
 import java.util.List;
 import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.ExecutorService;
@@ -39,7 +40,9 @@ public final class Gateways implements AutoCloseable {
       if (existing != null) {
         existing.close();
       }
-      return new KafkaGateway("nerio-" + shortId(id), settings, oauthUrls, calls, closer);
+      KafkaGateway opened = new KafkaGateway("nerio-" + shortId(id), settings, oauthUrls, calls, closer);
+      opened.prepareReaderWhenOpened();
+      return opened;
     });
   }
 

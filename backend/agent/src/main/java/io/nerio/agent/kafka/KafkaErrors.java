@@ -1,5 +1,6 @@
 package io.nerio.agent.kafka;
 
+import io.nerio.agent.core.Problem;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Collections;
@@ -26,9 +27,6 @@ import org.apache.kafka.common.errors.UnsupportedVersionException;
  * known failure wins over the wrappers around it.
  */
 public final class KafkaErrors {
-
-  /** What went wrong, for an error answer or a failed connection test. */
-  public record Problem(int status, String sentence, String reason) {}
 
   @FunctionalInterface
   private interface Sentence {
@@ -87,6 +85,7 @@ public final class KafkaErrors {
 
   /** The problem for a failure of a Kafka call, or null when the failure is not Kafka's (a bug of ours). */
   public static Problem classify(Throwable failure, String subject, Duration timeout) {
+    Throwable top = unwrap(failure);
     List<Throwable> chain = chain(failure);
     for (Row row : ROWS) {
       for (Throwable t : chain) {
@@ -95,21 +94,22 @@ public final class KafkaErrors {
           if (storeNotLoaded(t) && t.getCause() != null && !detail(t.getCause()).equals(NO_REASON)) {
             detail = detail + ": " + detail(t.getCause());
           }
-          return new Problem(row.status, row.sentence.of(subject, detail, timeout), row.reason);
+          return new Problem(row.status, row.sentence.of(subject, detail, timeout), row.reason, top);
         }
       }
     }
     for (Throwable t : chain) {
       if (t instanceof KafkaException) {
-        return new Problem(502, "Kafka reported an error for " + subject + ": " + detail(deepest(t)) + ".", "Kafka error");
+        return new Problem(502, "Kafka reported an error for " + subject + ": " + detail(deepest(t)) + ".", "Kafka error",
+            top);
       }
     }
     return null;
   }
 
   /**
-   * The failure of a Kafka call as it should travel on: a Kafka failure becomes a {@link ProblemException} with
-   * its sentence; anything else (an answer a feature chose itself, a bug of ours) is passed on unchanged.
+   * The failure of a Kafka call as it should travel on: a Kafka failure becomes a {@link Problem} with
+   * its sentence and the failure as its cause; anything else (an answer a feature chose itself, a bug of ours) is passed on unchanged.
    */
   public static RuntimeException failure(Throwable failure, String subject, Duration timeout) {
     Throwable top = unwrap(failure);
@@ -118,7 +118,7 @@ public final class KafkaErrors {
     }
     Problem problem = classify(top, subject, timeout);
     if (problem != null) {
-      return new ProblemException(problem, top);
+      return problem;
     }
     return top instanceof RuntimeException runtime ? runtime : new IllegalStateException(top);
   }

@@ -1,6 +1,7 @@
 package io.nerio.agent.kafka;
 
-import io.nerio.agent.kafka.ConnectionSettings.SaslMechanism;
+import io.nerio.agent.connection.ConnectionSettings;
+import io.nerio.agent.connection.ConnectionSettings.SaslMechanism;
 import java.time.Duration;
 import java.util.ArrayDeque;
 import java.util.Deque;
@@ -12,8 +13,10 @@ import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.ExecutionException;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Future;
+import java.util.concurrent.RejectedExecutionException;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.TimeoutException;
+import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.function.BiFunction;
 import org.apache.kafka.clients.admin.Admin;
@@ -64,6 +67,7 @@ public final class KafkaGateway implements AutoCloseable {
   private final AtomicInteger consumerCount = new AtomicInteger();
   private final Set<TailConsumer> tails = ConcurrentHashMap.newKeySet();
   private volatile boolean closed;
+  private final AtomicBoolean readerWanted = new AtomicBoolean();
   private final Kept<Admin> admin;
   private final Kept<Producer<byte[], byte[]>> producer;
   private final Deque<Consumer<byte[], byte[]>> idle = new ArrayDeque<>();
@@ -91,7 +95,11 @@ public final class KafkaGateway implements AutoCloseable {
    * one). Failures reach the caller unchanged; giving up raises {@link TimeoutException}.
    */
   public <T> T call(AdminCall<T> call, Duration limit) throws Exception {
-    return withKept(admin, call::apply, limit);
+    T result = withKept(admin, call::apply, limit);
+    if (readerWanted.compareAndSet(true, false)) {
+      prepareReader();
+    }
+    return result;
   }
 
   /** Runs a call with the cluster's one idempotent producer, like {@link #call}. */
@@ -140,6 +148,29 @@ public final class KafkaGateway implements AutoCloseable {
     }, lease::abandon);
   }
 
+  /**
+   * Asks for the pool's first consumer once the cluster has been opened (its first Admin call has answered), so
+   * that its first browse does not wait for the consumer to be made, and the making does not slow the opening.
+   */
+  void prepareReaderWhenOpened() {
+    readerWanted.set(true);
+  }
+
+  /** Makes one pooled consumer in the background; a failure is left for the next read to meet and report. */
+  private void prepareReader() {
+    try {
+      calls.execute(() -> {
+        try {
+          giveBack(borrow(), true);
+        } catch (RuntimeException e) {
+          log.debug("the first consumer of {} was not made in advance: {}", clientId, e.getMessage());
+        }
+      });
+    } catch (RejectedExecutionException e) {
+      // the agent is closing
+    }
+  }
+
   /** A consumer of its own for a long-lived reader; see {@link TailConsumer}. */
   public TailConsumer openTail() {
     if (closed) {
@@ -182,6 +213,13 @@ public final class KafkaGateway implements AutoCloseable {
       }
       spare.forEach(this::closeConsumer);
     });
+  }
+
+  /** Idle pooled consumers; for tests and diagnostics. */
+  int idleConsumers() {
+    synchronized (lock) {
+      return idle.size();
+    }
   }
 
   /** Open tails; for tests and diagnostics. */

@@ -1,5 +1,6 @@
 package io.nerio.agent.kafka;
 
+import io.nerio.agent.connection.ConnectionSettings;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.List;

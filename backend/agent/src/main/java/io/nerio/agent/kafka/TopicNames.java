@@ -1,6 +1,6 @@
 package io.nerio.agent.kafka;
 
-import io.nerio.agent.http.ApiException;
+import io.nerio.agent.core.Problem;
 import java.util.regex.Pattern;
 
 /**
@@ -20,7 +20,7 @@ public final class TopicNames {
   /** A name from a request body, or a 400; {@code what} names the field for the user. */
   public static String require(String name, String what) {
     if (name == null || name.isBlank()) {
-      throw ApiException.badRequest("The " + what + " is missing. Enter a topic name.");
+      throw Problem.badRequest("The " + what + " is missing. Enter a topic name.");
     }
     return check(name);
   }
@@ -37,7 +37,7 @@ public final class TopicNames {
     } else {
       return name;
     }
-    throw ApiException.badRequest("“" + shown(name) + "” is not a valid topic name: " + problem + RULE + ".");
+    throw Problem.badRequest("“" + shown(name) + "” is not a valid topic name: " + problem + RULE + ".");
   }
 
   /**

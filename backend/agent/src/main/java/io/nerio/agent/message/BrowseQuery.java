@@ -1,6 +1,6 @@
 package io.nerio.agent.message;
 
-import io.nerio.agent.http.ApiException;
+import io.nerio.agent.core.Problem;
 import java.util.Locale;
 import java.util.function.Function;
 
@@ -19,16 +19,16 @@ public record BrowseQuery(Position position, Integer partition, Long offset, Lon
     Long offset = position == Position.OFFSET ? number(query.apply("offset"), "offset") : null;
     Long timestamp = position == Position.TIMESTAMP ? number(query.apply("timestamp"), "timestamp") : null;
     if (position == Position.OFFSET && offset == null) {
-      throw ApiException.badRequest("Reading from an offset needs the offset to start at.");
+      throw Problem.badRequest("Reading from an offset needs the offset to start at.");
     }
     if (offset != null && offset < 0) {
-      throw ApiException.badRequest("The offset must be 0 or more, not " + offset + ".");
+      throw Problem.badRequest("The offset must be 0 or more, not " + offset + ".");
     }
     if (position == Position.TIMESTAMP && timestamp == null) {
-      throw ApiException.badRequest("Reading from a time needs the time to start at.");
+      throw Problem.badRequest("Reading from a time needs the time to start at.");
     }
     if (timestamp != null && timestamp < 0) {
-      throw ApiException.badRequest("The time must be milliseconds since 1970-01-01 UTC, not " + timestamp + ".");
+      throw Problem.badRequest("The time must be milliseconds since 1970-01-01 UTC, not " + timestamp + ".");
     }
     return new BrowseQuery(position, partition, offset, timestamp, limit);
   }
@@ -37,7 +37,7 @@ public record BrowseQuery(Position position, Integer partition, Long offset, Lon
   public static Integer partition(String raw) {
     Long partition = number(raw, "partition");
     if (partition != null && (partition < 0 || partition > Integer.MAX_VALUE)) {
-      throw ApiException.badRequest("The partition must be a whole number from 0 up.");
+      throw Problem.badRequest("The partition must be a whole number from 0 up.");
     }
     return partition == null ? null : partition.intValue();
   }
@@ -49,23 +49,23 @@ public record BrowseQuery(Position position, Integer partition, Long offset, Lon
     try {
       return Position.valueOf(raw.trim().toUpperCase(Locale.ROOT));
     } catch (IllegalArgumentException e) {
-      throw ApiException.badRequest("The position “" + raw + "” is not known; use LATEST, EARLIEST, OFFSET or TIMESTAMP.");
+      throw Problem.badRequest("The position “" + raw + "” is not known; use LATEST, EARLIEST, OFFSET or TIMESTAMP.");
     }
   }
 
   private static int limit(String raw) {
     String problem = "The limit must be a whole number from 1 to " + MAX_LIMIT;
     if (raw == null) {
-      throw ApiException.badRequest(problem + "; none was given.");
+      throw Problem.badRequest(problem + "; none was given.");
     }
     long limit;
     try {
       limit = Long.parseLong(raw.trim());
     } catch (NumberFormatException e) {
-      throw ApiException.badRequest(problem + ", not “" + raw + "”.");
+      throw Problem.badRequest(problem + ", not “" + raw + "”.");
     }
     if (limit < 1 || limit > MAX_LIMIT) {
-      throw ApiException.badRequest(problem + ", not " + limit + ".");
+      throw Problem.badRequest(problem + ", not " + limit + ".");
     }
     return (int) limit;
   }
@@ -78,7 +78,7 @@ public record BrowseQuery(Position position, Integer partition, Long offset, Lon
     try {
       return Long.parseLong(raw.trim());
     } catch (NumberFormatException e) {
-      throw ApiException.badRequest("The " + name + " must be a whole number, not “" + raw + "”.");
+      throw Problem.badRequest("The " + name + " must be a whole number, not “" + raw + "”.");
     }
   }
 }

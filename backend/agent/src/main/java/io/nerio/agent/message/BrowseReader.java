@@ -1,7 +1,7 @@
 package io.nerio.agent.message;
 
-import io.nerio.agent.http.ApiException;
-import io.nerio.agent.kafka.Deadline;
+import io.nerio.agent.core.Deadline;
+import io.nerio.agent.core.Problem;
 import java.time.Duration;
 import java.util.ArrayDeque;
 import java.util.ArrayList;
@@ -136,7 +136,7 @@ final class BrowseReader {
     while (!pending.isEmpty()) {
       Duration left = deadline.remaining();
       if (left.isZero()) {
-        throw new ApiException(504, "Reading topic “" + topic + "” took longer than " + MessageService.BROWSE_TIME.toSeconds()
+        throw new Problem(504, "Reading topic “" + topic + "” took longer than " + MessageService.BROWSE_TIME.toSeconds()
             + " seconds. Try a smaller limit or one partition, and check that the brokers are running.", "Timed out");
       }
       ConsumerRecords<byte[], byte[]> records;

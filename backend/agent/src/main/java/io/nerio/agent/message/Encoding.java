@@ -1,6 +1,6 @@
 package io.nerio.agent.message;
 
-import io.nerio.agent.http.ApiException;
+import io.nerio.agent.core.Problem;
 import java.nio.ByteBuffer;
 import java.nio.CharBuffer;
 import java.nio.charset.CharacterCodingException;
@@ -54,7 +54,7 @@ enum Encoding {
     try {
       return valueOf(name.trim().toUpperCase(Locale.ROOT));
     } catch (IllegalArgumentException e) {
-      throw ApiException.badRequest("The " + what + " encoding “" + name + "” is not known; use STRING, BASE64 or NULL.");
+      throw Problem.badRequest("The " + what + " encoding “" + name + "” is not known; use STRING, BASE64 or NULL.");
     }
   }
 
@@ -75,7 +75,7 @@ enum Encoding {
       encoded.get(bytes);
       return bytes;
     } catch (CharacterCodingException e) {
-      throw ApiException.badRequest("The " + what + " is not valid text: it holds an unpaired surrogate character.");
+      throw Problem.badRequest("The " + what + " is not valid text: it holds an unpaired surrogate character.");
     }
   }
 
@@ -88,7 +88,7 @@ enum Encoding {
       bytes = null;
     }
     if (bytes == null || !BASE64_ENCODER.encodeToString(bytes).equals(text)) {
-      throw ApiException.badRequest("The " + what + " is not valid base64. Use the standard alphabet (A–Z, a–z, 0–9,"
+      throw Problem.badRequest("The " + what + " is not valid base64. Use the standard alphabet (A–Z, a–z, 0–9,"
           + " + and /) with = padding to a multiple of four characters, without spaces or line breaks.");
     }
     return bytes;

@@ -1,9 +1,7 @@
 package io.nerio.agent.message;
 
-import com.fasterxml.jackson.databind.ObjectMapper;
-import io.nerio.agent.http.ApiException;
-import io.nerio.agent.http.ErrorBody;
-import io.nerio.agent.http.EventStream;
+import io.nerio.agent.core.EventChannel;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.TailConsumer;
 import java.io.IOException;
 import java.time.Duration;
@@ -21,9 +19,10 @@ import org.slf4j.Logger;
 import org.slf4j.LoggerFactory;
 
 /**
- * One live tail: follows a topic (or one partition of it) from the current end and sends every new record as a
- * "message" event whose id holds the next offset of every partition. Sending blocks while the client reads
- * slowly, and the consumer is not polled meanwhile, so no more than one poll's records wait in the agent.
+ * One live tail: follows a topic (or one partition of it) from the current end and sends every new record through
+ * its {@link RecordFlow} (as a "message" event) with the next offset of every partition as the record's
+ * position. Sending blocks while the client reads slowly, and the consumer is not polled meanwhile, so no more
+ * than one poll's records wait in the agent.
  */
 final class LiveTail {
   private static final Logger log = LoggerFactory.getLogger(LiveTail.class);
@@ -39,19 +38,19 @@ final class LiveTail {
   private final String topic;
   private final Integer onlyPartition;
   private final TailConsumer tail;
-  private final EventStream stream;
-  private final ObjectMapper json;
+  private final EventChannel stream;
+  private final RecordFlow flow;
   /** The topic's partitions now; throws the 404 when the topic is gone. */
   private final Supplier<List<Integer>> partitions;
   private long events;
 
-  LiveTail(String topic, Integer onlyPartition, TailConsumer tail, EventStream stream, ObjectMapper json,
+  LiveTail(String topic, Integer onlyPartition, TailConsumer tail, EventChannel stream, RecordFlow flow,
       Supplier<List<Integer>> partitions) {
     this.topic = topic;
     this.onlyPartition = onlyPartition;
     this.tail = tail;
     this.stream = stream;
-    this.json = json;
+    this.flow = flow;
     this.partitions = partitions;
   }
 
@@ -72,14 +71,14 @@ final class LiveTail {
           partitions.get();
         }
         if (!records.isEmpty()) {
-          // One write per poll; each event still carries its own id, so a drop between two of them loses nothing.
-          List<EventStream.Event> batch = new ArrayList<>(records.count());
+          // One write per poll.
           for (ConsumerRecord<byte[], byte[]> record : records) {
             position.advance(record.partition(), record.offset());
-            batch.add(new EventStream.Event(position.id(), "message", json.writeValueAsString(MessageRecord.of(record))));
+            if (flow.accept(record, position.id())) {
+              events++;
+            }
           }
-          stream.sendAll(batch);
-          events += batch.size();
+          flow.flush();
           lastWrite = System.nanoTime();
         }
         long now = System.nanoTime();
@@ -102,7 +101,7 @@ final class LiveTail {
       }
     } catch (WakeupException e) {
       ended = "the cluster connection closed";
-    } catch (ApiException e) {
+    } catch (Problem e) {
       ended = e.getMessage();
       if (e.status() == 404) {
         // Said once on the stream, then closed: a client that reconnects gets the 404 itself.
@@ -129,9 +128,9 @@ final class LiveTail {
     }
   }
 
-  private void sendError(ApiException e) {
+  private void sendError(Problem e) {
     try {
-      stream.send(null, "error", json.writeValueAsString(new ErrorBody(e.getMessage(), e.error())));
+      stream.error(e);
     } catch (IOException ignored) {
       // the client has gone as well
     }
@@ -168,7 +167,7 @@ final class LiveTail {
     List<Integer> now;
     try {
       now = partitions.get();
-    } catch (ApiException e) {
+    } catch (Problem e) {
       if (e.status() == 404) {
         throw e;
       }

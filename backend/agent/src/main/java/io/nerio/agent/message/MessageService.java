@@ -1,29 +1,27 @@
 package io.nerio.agent.message;
 
 import com.fasterxml.jackson.databind.ObjectMapper;
-import io.nerio.agent.http.ApiException;
-import io.nerio.agent.http.EventStream;
-import io.nerio.agent.http.Json;
+import io.nerio.agent.core.Deadline;
+import io.nerio.agent.core.EventChannel;
+import io.nerio.agent.core.Json;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClusterAccess;
-import io.nerio.agent.kafka.Deadline;
-import io.nerio.agent.kafka.OffsetRequests;
-import io.nerio.agent.kafka.ProblemException;
 import io.nerio.agent.kafka.TailConsumer;
+import io.nerio.agent.kafka.TopicLookup;
 import io.nerio.agent.kafka.TopicNames;
 import io.nerio.agent.message.BrowseQuery.Position;
 import java.io.IOException;
+import java.io.UncheckedIOException;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.Semaphore;
 import java.util.concurrent.TimeUnit;
+import java.util.function.Function;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import org.apache.kafka.clients.admin.Admin;
-import org.apache.kafka.clients.admin.DescribeTopicsOptions;
-import org.apache.kafka.clients.admin.ListOffsetsResult;
-import org.apache.kafka.clients.admin.ListOffsetsResult.ListOffsetsResultInfo;
 import org.apache.kafka.clients.admin.OffsetSpec;
 import org.apache.kafka.clients.admin.TopicDescription;
 import org.apache.kafka.clients.consumer.ConsumerRecord;
@@ -37,7 +35,6 @@ import org.apache.kafka.common.errors.AuthorizationException;
 import org.apache.kafka.common.errors.NotEnoughReplicasAfterAppendException;
 import org.apache.kafka.common.errors.NotEnoughReplicasException;
 import org.apache.kafka.common.errors.RecordTooLargeException;
-import org.apache.kafka.common.errors.UnknownTopicOrPartitionException;
 import org.apache.kafka.common.header.internals.RecordHeader;
 import org.slf4j.Logger;
 import org.slf4j.LoggerFactory;
@@ -63,16 +60,19 @@ public final class MessageService {
   static final Duration BROWSE_QUEUE = Duration.ofSeconds(5);
 
   private final ClusterAccess access;
+  /** The decoder of each cluster's records. */
+  private final Function<String, RecordDecoder> decoders;
   private final long budgetBytes;
   private final Semaphore browsing = new Semaphore(BROWSES_AT_ONCE, true);
 
   public MessageService(ClusterAccess access) {
-    this(access, ByteBudget.READ_BYTES);
+    this(access, clusterId -> RecordDecoder.TEXT, ByteBudget.READ_BYTES);
   }
 
   /** {@code budgetBytes}: the key and value bytes one browse may hold (see {@link ByteBudget}). */
-  public MessageService(ClusterAccess access, long budgetBytes) {
+  public MessageService(ClusterAccess access, Function<String, RecordDecoder> decoders, long budgetBytes) {
     this.access = access;
+    this.decoders = decoders;
     this.budgetBytes = budgetBytes;
   }
 
@@ -80,13 +80,13 @@ public final class MessageService {
     TopicNames.check(topic);
     try {
       if (!browsing.tryAcquire(BROWSE_QUEUE.toMillis(), TimeUnit.MILLISECONDS)) {
-        throw new ApiException(503, "The agent is reading " + BROWSES_AT_ONCE + " other pages of messages and this one"
+        throw new Problem(503, "The agent is reading " + BROWSES_AT_ONCE + " other pages of messages and this one"
             + " waited " + BROWSE_QUEUE.toSeconds() + " seconds for its turn. Load the messages again in a moment.",
             "Too many browses");
       }
     } catch (InterruptedException e) {
       Thread.currentThread().interrupt();
-      throw new ApiException(503, "The agent is stopping; load the messages again once it has restarted.", "Stopping");
+      throw new Problem(503, "The agent is stopping; load the messages again once it has restarted.", "Stopping");
     }
     try {
       return browseNow(clusterId, topic, query);
@@ -104,22 +104,29 @@ public final class MessageService {
     BrowseReader.Result read = access.withConsumer(clusterId, deadline.remaining(), consumer -> BrowseReader.read(
         consumer, topic, ranges, query.limit(), query.position() == Position.LATEST, deadline, budgetBytes));
     List<MessageRecord> records = new ArrayList<>(read.records().size());
-    for (ConsumerRecord<byte[], byte[]> record : read.records()) {
-      records.add(MessageRecord.of(record));
+    RecordFlow flow = new RecordFlow(decoders.apply(clusterId), RecordSink.into(records));
+    try {
+      for (ConsumerRecord<byte[], byte[]> record : read.records()) {
+        flow.accept(record, null);
+      }
+      flow.flush();
+    } catch (IOException e) {
+      throw new UncheckedIOException(e); // a list takes every record
     }
     return new BrowseResult(records, read.truncated());
   }
 
   /** Follows a topic, or one partition of it, from its current end until the client leaves; see {@link LiveTail}. */
-  public void tail(String clusterId, String topic, Integer partition, EventStream stream) throws IOException {
+  public void tail(String clusterId, String topic, Integer partition, EventChannel stream) throws IOException {
     TopicNames.check(topic);
     List<Integer> partitions = partitions(clusterId, topic);
     if (partition != null) {
-      requirePartition(topic, partition, partitions.size());
+      TopicLookup.requirePartition(topic, partition, partitions.size());
     }
     String ended;
     try (TailConsumer tail = access.gateway(clusterId).openTail()) {
-      ended = new LiveTail(topic, partition, tail, stream, JSON, () -> partitions(clusterId, topic))
+      RecordFlow flow = new RecordFlow(decoders.apply(clusterId), new EventSink(stream, JSON, "message"));
+      ended = new LiveTail(topic, partition, tail, stream, flow, () -> partitions(clusterId, topic))
           .run(partition == null ? partitions : List.of(partition));
     }
     log.info("live tail of topic {} closed after {}", topic, ended);
@@ -136,32 +143,33 @@ public final class MessageService {
       throws Exception {
     TopicDescription description = describe(admin, topic, deadline);
     List<TopicPartition> partitions = new ArrayList<>();
-    int count = description.partitions().size();
     if (query.partition() != null) {
-      requirePartition(topic, query.partition(), count);
+      TopicLookup.requirePartition(topic, query.partition(), description.partitions().size());
       partitions.add(new TopicPartition(topic, query.partition()));
     } else {
-      description.partitions().forEach(p -> partitions.add(new TopicPartition(topic, p.partition())));
+      partitions.addAll(TopicLookup.partitions(description));
     }
     // All offset requests go out before the first wait.
-    ListOffsetsResult earliest = OffsetRequests.send(admin, partitions, OffsetSpec.earliest(), deadline);
-    ListOffsetsResult latest = OffsetRequests.send(admin, partitions, OffsetSpec.latest(), deadline);
-    ListOffsetsResult atTime = query.position() == Position.TIMESTAMP
-        ? OffsetRequests.send(admin, partitions, OffsetSpec.forTimestamp(query.timestamp()), deadline)
+    TopicLookup.Pending atTime = query.position() == Position.TIMESTAMP
+        ? TopicLookup.offsets(admin, partitions, OffsetSpec.forTimestamp(query.timestamp()), deadline)
         : null;
-    Map<TopicPartition, ListOffsetsResultInfo> begin = deadline.await(earliest.all());
-    Map<TopicPartition, ListOffsetsResultInfo> end = deadline.await(latest.all());
-    Map<TopicPartition, ListOffsetsResultInfo> found = atTime == null ? Map.of() : deadline.await(atTime.all());
+    Map<TopicPartition, TopicLookup.OffsetRange> offsets = TopicLookup.ranges(admin, partitions, deadline);
+    Map<TopicPartition, Long> found = atTime == null ? Map.of() : atTime.get();
 
     List<BrowseReader.Range> ranges = new ArrayList<>();
     for (TopicPartition tp : partitions) {
-      long first = begin.get(tp).offset();
-      long until = end.get(tp).offset();
+      TopicLookup.OffsetRange range = offsets.get(tp);
+      if (!range.known()) {
+        throw new Problem(503, "Partition " + tp.partition() + " of “" + topic + "” has no leader just now, so its"
+            + " records cannot be read. Read it again once the cluster has recovered.", "Partition offline");
+      }
+      long first = range.begin();
+      long until = range.end();
       long from = switch (query.position()) {
         case EARLIEST, LATEST -> first;
         case OFFSET -> Math.max(first, query.offset());
         // No record at or after the time: the partition has nothing to give.
-        case TIMESTAMP -> found.get(tp) == null || found.get(tp).offset() < 0 ? until : Math.max(first, found.get(tp).offset());
+        case TIMESTAMP -> found.get(tp) == null ? until : Math.max(first, found.get(tp));
       };
       if (from < until) {
         ranges.add(new BrowseReader.Range(tp.partition(), from, until));
@@ -176,20 +184,20 @@ public final class MessageService {
     int count = access.admin(clusterId, LOOKUP_TIME,
         admin -> describe(admin, topic, new Deadline(LOOKUP_TIME)).partitions().size());
     if (request.partition() != null) {
-      requirePartition(topic, request.partition(), count);
+      TopicLookup.requirePartition(topic, request.partition(), count);
     }
     try {
       RecordMetadata written = access.produce(clusterId, PRODUCE_TIME, producer -> {
         try {
           return producer.send(record).get(PRODUCE_TIME.toMillis(), TimeUnit.MILLISECONDS);
         } catch (java.util.concurrent.TimeoutException e) {
-          throw new ApiException(504, "Topic “" + topic + "” did not confirm the record within "
+          throw new Problem(504, "Topic “" + topic + "” did not confirm the record within "
               + PRODUCE_TIME.toSeconds() + " seconds; it may still be written. Look for it before sending it again.",
               "Timed out", e);
         }
       });
       return new ProduceResult(written.partition(), written.offset(), written.timestamp());
-    } catch (ProblemException e) {
+    } catch (Problem e) {
       throw refused(e, clusterId, topic, request.partition());
     }
   }
@@ -197,7 +205,7 @@ public final class MessageService {
   /** The record a request stands for; bad text is a 400 before anything reaches Kafka. */
   private static ProducerRecord<byte[], byte[]> record(String topic, ProduceRequest request) {
     if (request.partition() != null && request.partition() < 0) {
-      throw ApiException.badRequest("The partition must be 0 or more, not " + request.partition() + ".");
+      throw Problem.badRequest("The partition must be 0 or more, not " + request.partition() + ".");
     }
     byte[] key = Encoding.named(request.keyEncoding(), request.key() == null ? Encoding.NULL : Encoding.STRING, "key")
         .bytes(request.key(), "key");
@@ -207,7 +215,7 @@ public final class MessageService {
     if (request.headers() != null) {
       for (MessageHeader header : request.headers()) {
         if (header == null || header.key() == null || header.key().isBlank()) {
-          throw ApiException.badRequest("Every header needs a name.");
+          throw Problem.badRequest("Every header needs a name.");
         }
         String what = "value of header “" + header.key() + "”";
         headers.add(new RecordHeader(header.key(),
@@ -217,32 +225,21 @@ public final class MessageService {
     return new ProducerRecord<>(topic, request.partition(), key, value, headers);
   }
 
-  private static void requirePartition(String topic, int partition, int count) {
-    if (partition >= count) {
-      throw ApiException.badRequest("Topic “" + topic + "” has no partition " + partition + "; its partitions are "
-          + (count == 1 ? "0 only." : "0 to " + (count - 1) + "."));
-    }
-  }
-
   /** The topic's description; a missing topic is a 404 naming it. */
   private static TopicDescription describe(Admin admin, String topic, Deadline deadline) throws Exception {
-    try {
-      return deadline.await(admin.describeTopics(List.of(topic), deadline.limit(new DescribeTopicsOptions()))
-          .allTopicNames()).get(topic);
-    } catch (UnknownTopicOrPartitionException e) {
-      throw ApiException.notFound("Topic “" + topic + "” does not exist; it may have been deleted.");
-    }
+    return TopicLookup.describe(admin, topic, deadline,
+        () -> Problem.notFound("Topic “" + topic + "” does not exist; it may have been deleted."));
   }
 
   /** Our own sentences for the broker's refusals of a record; other failures keep the general one. */
-  private RuntimeException refused(ProblemException failure, String clusterId, String topic, Integer partition) {
+  private RuntimeException refused(Problem failure, String clusterId, String topic, Integer partition) {
     Throwable cause = failure.getCause();
     if (cause instanceof RecordTooLargeException) {
-      return new ApiException(413, "The record is too large for topic “" + topic + "”: " + sizeLimit(cause, clusterId, topic)
+      return new Problem(413, "The record is too large for topic “" + topic + "”: " + sizeLimit(cause, clusterId, topic)
           + ". Send a smaller key, value or headers.", "Record too large", cause);
     }
     if (cause instanceof AuthorizationException) {
-      return new ApiException(403, "The user is not allowed to write to topic “" + topic + "”: " + cause.getMessage()
+      return new Problem(403, "The user is not allowed to write to topic “" + topic + "”: " + cause.getMessage()
           + " Ask the cluster's administrators for the permission.", "Not authorized", cause);
     }
     // Too few in-sync replicas is a refusal the producer retries until its delivery time-out, which then reports
@@ -251,7 +248,7 @@ public final class MessageService {
     if (replicas || cause instanceof org.apache.kafka.common.errors.TimeoutException) {
       String shortage = replicaShortage(clusterId, topic, partition);
       if (shortage != null || replicas) {
-        return new ApiException(503, "Topic “" + topic + "” has fewer in-sync replicas than its min.insync.replicas asks"
+        return new Problem(503, "Topic “" + topic + "” has fewer in-sync replicas than its min.insync.replicas asks"
             + " for" + (shortage == null ? "" : " (" + shortage + ")") + ", so the record was not acknowledged. Wait"
             + " until the brokers holding its replicas are back.", "Not enough replicas", cause);
       }

@@ -5,6 +5,8 @@ import com.fasterxml.jackson.databind.DeserializationFeature;
 import com.fasterxml.jackson.databind.JsonNode;
 import com.fasterxml.jackson.databind.ObjectMapper;
 import com.fasterxml.jackson.databind.json.JsonMapper;
+import io.nerio.agent.connection.ConnectionSettings.SchemaRegistry;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.schema.RegistryTypes.Registered;
 import io.nerio.agent.schema.RegistryTypes.SchemaById;
 import io.nerio.agent.schema.RegistryTypes.SchemaText;
@@ -24,7 +26,9 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.security.KeyStore;
 import java.time.Duration;
+import java.util.Base64;
 import java.util.List;
+import java.util.Locale;
 import java.util.Map;
 import javax.net.ssl.SSLContext;
 import javax.net.ssl.SSLException;
@@ -32,7 +36,7 @@ import javax.net.ssl.TrustManagerFactory;
 
 /**
  * A client of one schema registry's REST API, on the JDK's HTTP client. Every call is bounded; every failure
- * becomes a {@link RegistryException} whose sentence says what failed. Thread-safe.
+ * becomes a {@link Problem} whose sentence says what failed. Thread-safe.
  */
 public final class RegistryClient {
   /** The longest any one call may take, connecting included. */
@@ -52,10 +56,10 @@ public final class RegistryClient {
    * @param connectionTruststore the connection's trust store, used when the settings name none of their own; null
    *     for the JDK's default trust
    */
-  public RegistryClient(RegistrySettings settings, Truststore connectionTruststore) {
-    this.base = settings.baseUri();
+  public RegistryClient(SchemaRegistry settings, Truststore connectionTruststore) {
+    this.base = baseUri(settings);
     this.address = base.getScheme() + "://" + base.getRawAuthority();
-    this.authorization = settings.authorization();
+    this.authorization = authorization(settings);
     Truststore trust = settings.truststoreLocation() != null
         ? new Truststore(settings.truststoreLocation(), settings.truststorePassword())
         : connectionTruststore;
@@ -74,7 +78,7 @@ public final class RegistryClient {
       try {
         KeyStore store;
         Path path = Path.of(location);
-        String name = location.toLowerCase(java.util.Locale.ROOT);
+        String name = location.toLowerCase(Locale.ROOT);
         if (name.endsWith(".pem") || name.endsWith(".crt")) {
           store = KeyStore.getInstance(KeyStore.getDefaultType());
           store.load(null, null);
@@ -95,7 +99,7 @@ public final class RegistryClient {
         return context;
       } catch (Exception e) {
         // The store's own message can name the file but never its password.
-        throw RegistryException.badSettings("The schema registry trust store " + location + " could not be read.");
+        throw badSettings("The schema registry trust store " + location + " could not be read.");
       }
     }
 
@@ -194,32 +198,117 @@ public final class RegistryClient {
         throw notARegistry(response.statusCode());
       }
     } catch (HttpTimeoutException e) {
-      throw new RegistryException(504, "The schema registry at " + address + " did not answer within "
+      throw new Problem(504, "The schema registry at " + address + " did not answer within "
           + CALL_TIMEOUT.toSeconds() + " s.", "Schema registry timeout");
     } catch (ConnectException e) {
-      throw new RegistryException(502, "Could not connect to the schema registry at " + address
+      throw new Problem(502, "Could not connect to the schema registry at " + address
           + ": the connection was refused. Is the registry running at that address?", "Schema registry unreachable");
     } catch (SSLException e) {
-      throw new RegistryException(502, "The TLS connection to the schema registry at " + address + " failed: "
+      throw new Problem(502, "The TLS connection to the schema registry at " + address + " failed: "
           + e.getMessage() + ". Check its trust store.", "Schema registry TLS failure");
     } catch (IOException e) {
-      throw new RegistryException(502, "Could not reach the schema registry at " + address + ": "
+      throw new Problem(502, "Could not reach the schema registry at " + address + ": "
           + (e.getMessage() == null ? e.getClass().getSimpleName() : e.getMessage()) + ".",
           "Schema registry unreachable");
     } catch (InterruptedException e) {
       Thread.currentThread().interrupt();
-      throw new RegistryException(503, "The call to the schema registry was interrupted.", "Interrupted");
+      throw new Problem(503, "The call to the schema registry was interrupted.", "Interrupted");
     }
   }
 
-  private RegistryException refusal(HttpResponse<byte[]> response) {
+  /**
+   * The registry's base address, checked: http or https, a host, and no user name, query or fragment in it (a
+   * password in the address would be shown wherever the address is). Throws a 400 problem otherwise.
+   */
+  private static URI baseUri(SchemaRegistry settings) {
+    String url = settings.url();
+    if (url == null || url.isBlank()) {
+      throw badSettings("The schema registry needs a URL.");
+    }
+    URI uri;
+    try {
+      uri = new URI(url.strip());
+    } catch (Exception e) {
+      throw badSettings("The schema registry URL is not a valid address.");
+    }
+    String scheme = uri.getScheme() == null ? "" : uri.getScheme().toLowerCase(Locale.ROOT);
+    if (!scheme.equals("http") && !scheme.equals("https")) {
+      throw badSettings("The schema registry URL must start with http:// or https://.");
+    }
+    if (uri.getHost() == null) {
+      throw badSettings("The schema registry URL has no host.");
+    }
+    if (uri.getRawUserInfo() != null) {
+      throw badSettings(
+          "The schema registry URL must not hold a user name or password; use basic authentication instead.");
+    }
+    if (uri.getRawQuery() != null || uri.getRawFragment() != null) {
+      throw badSettings("The schema registry URL must not have a query or a fragment.");
+    }
+    String path = uri.getRawPath() == null ? "" : uri.getRawPath();
+    return URI.create(scheme + "://" + uri.getRawAuthority() + (path.endsWith("/") ? path : path + "/"));
+  }
+
+  /** The checked Authorization header value, or null for none. */
+  private static String authorization(SchemaRegistry settings) {
+    String username = settings.username();
+    String password = settings.password();
+    String token = settings.token();
+    switch (settings.auth()) {
+      case BASIC -> {
+        if (blank(username) || password == null) {
+          throw badSettings("Basic authentication to the schema registry needs a user name and a password.");
+        }
+        if (username.indexOf(':') >= 0) {
+          throw badSettings("The schema registry user name must not contain a colon.");
+        }
+        String pair = username + ":" + password;
+        headerSafe(pair);
+        return "Basic " + Base64.getEncoder().encodeToString(pair.getBytes(StandardCharsets.UTF_8));
+      }
+      case BEARER -> {
+        if (blank(token)) {
+          throw badSettings("Bearer authentication to the schema registry needs a token.");
+        }
+        headerSafe(token);
+        return "Bearer " + token.strip();
+      }
+      default -> {
+        return null;
+      }
+    }
+  }
+
+  /** A 400 for settings the registry cannot be reached with. */
+  static Problem badSettings(String sentence) {
+    return new Problem(400, sentence, "Invalid schema registry settings");
+  }
+
+  /** No value may end the header line early. */
+  private static void headerSafe(String value) {
+    if (value.chars().anyMatch(c -> c < 0x20 || c == 0x7f)) {
+      throw badSettings("The schema registry credentials contain a line break or another control character.");
+    }
+  }
+
+  private static boolean blank(String s) {
+    return s == null || s.isBlank();
+  }
+
+  /** True when the registry itself could not be used (down, slow, TLS, refused login), not one request refused. */
+  static boolean unavailable(Problem problem) {
+    int status = problem.status();
+    return status == 502 || status == 504 || status == 401 || status == 403;
+  }
+
+  private Problem refusal(HttpResponse<byte[]> response) {
     int status = response.statusCode();
     if (status == 401) {
-      return new RegistryException(401, "The schema registry at " + address
+      return new Problem(401, "The schema registry at " + address
           + " refused the login (401): check the user name and password or the token.", "Schema registry login refused");
     }
     if (status == 403) {
-      return new RegistryException(403, "The schema registry at " + address
+      return new Problem(403, "The schema registry at " + address
           + " does not allow this to these credentials (403).", "Schema registry access denied");
     }
     JsonNode error;
@@ -234,7 +323,7 @@ public final class RegistryClient {
     String message = error.get("message").asText();
     int code = error.get("error_code").asInt();
     int answer = status >= 500 ? 502 : status;
-    return new RegistryException(answer, "The schema registry refused: " + stop(message), reason(code, status));
+    return new Problem(answer, "The schema registry refused: " + stop(message), reason(code, status));
   }
 
   private static String reason(int code, int status) {
@@ -248,8 +337,8 @@ public final class RegistryClient {
     };
   }
 
-  private RegistryException notARegistry(int status) {
-    return new RegistryException(502, "The address " + address + " did not answer as a schema registry (HTTP "
+  private Problem notARegistry(int status) {
+    return new Problem(502, "The address " + address + " did not answer as a schema registry (HTTP "
         + status + ").", "Not a schema registry");
   }
 
@@ -260,7 +349,7 @@ public final class RegistryClient {
 
   private static String segment(String value) {
     if (value == null || value.isEmpty()) {
-      throw RegistryException.badInput("A subject or version is missing.");
+      throw Problem.badRequest("A subject or version is missing.");
     }
     return URLEncoder.encode(value, StandardCharsets.UTF_8).replace("+", "%20");
   }

@@ -1,5 +1,6 @@
 package io.nerio.agent.schema;
 
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.schema.RegistryTypes.SchemaById;
 import io.nerio.agent.schema.RegistryTypes.Usage;
 import java.time.Clock;
@@ -22,7 +23,7 @@ public final class SchemaCache {
   /** A schema with the subject and version it is registered under (null when the registry does not say). */
   record Entry(int id, ParsedSchema schema, String subject, Integer version) {}
 
-  private record Failure(RegistryException error, long until) {}
+  private record Failure(Problem error, long until) {}
 
   private final RegistryClient client;
   private final SchemaParser parser;
@@ -54,7 +55,7 @@ public final class SchemaCache {
     return parser;
   }
 
-  /** The schema of an id, from memory or from the registry; throws a remembered or new {@link RegistryException}. */
+  /** The schema of an id, from memory or from the registry; throws a remembered or new {@link Problem}. */
   Entry byId(int id) {
     long now = clock.millis();
     synchronized (this) {
@@ -82,10 +83,10 @@ public final class SchemaCache {
         down = null;
       }
       return entry;
-    } catch (RegistryException e) {
+    } catch (Problem e) {
       synchronized (this) {
         Failure failure = new Failure(e, clock.millis() + FAILURE_MEMORY_MS);
-        if (e.unavailable()) {
+        if (RegistryClient.unavailable(e)) {
           down = failure;
         } else {
           unknown.entrySet().removeIf(u -> u.getValue().until() <= now);
@@ -105,8 +106,8 @@ public final class SchemaCache {
       return usages.stream()
           .min(Comparator.comparing(Usage::subject).thenComparingInt(Usage::version))
           .orElse(null);
-    } catch (RegistryException e) {
-      if (e.unavailable()) {
+    } catch (Problem e) {
+      if (RegistryClient.unavailable(e)) {
         throw e;
       }
       return null;

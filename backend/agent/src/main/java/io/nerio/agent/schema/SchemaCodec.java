@@ -11,6 +11,7 @@ import com.google.protobuf.DynamicMessage;
 import com.google.protobuf.InvalidProtocolBufferException;
 import com.google.protobuf.util.JsonFormat;
 import com.networknt.schema.Error;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.schema.RegistryTypes.SubjectVersion;
 import java.io.ByteArrayOutputStream;
 import java.io.EOFException;
@@ -57,7 +58,7 @@ public final class SchemaCodec {
     SchemaCache.Entry entry;
     try {
       entry = cache.byId(id);
-    } catch (RegistryException e) {
+    } catch (Problem e) {
       String why = e.status() == 404
           ? "Schema id " + id + " is not known to the schema registry."
           : e.status() == 422 ? e.getMessage() : "The schema registry could not be used: " + e.getMessage();
@@ -78,27 +79,27 @@ public final class SchemaCodec {
     }
   }
 
-  /** The bytes to produce; a {@link RegistryException} (400 for JSON that does not fit) otherwise. */
+  /** The bytes to produce; a {@link Problem} (400 for JSON that does not fit) otherwise. */
   public byte[] encode(EncodeRequest request) {
     if (request.format() == null) {
-      throw RegistryException.badInput("A schema format is needed: AVRO, PROTOBUF or JSON_SCHEMA.");
+      throw Problem.badRequest("A schema format is needed: AVRO, PROTOBUF or JSON_SCHEMA.");
     }
     String version = request.version() == null ? "latest" : Integer.toString(request.version());
     SubjectVersion registered = cache.client().version(request.subject(), version);
     SchemaCache.Entry entry = cache.byId(registered.id());
     SchemaFormat actual = entry.schema().format();
     if (actual != request.format()) {
-      throw RegistryException.badInput("Version " + registered.version() + " of the subject " + request.subject()
+      throw Problem.badRequest("Version " + registered.version() + " of the subject " + request.subject()
           + " holds a " + SchemaParser.label(actual) + " schema, not " + SchemaParser.label(request.format()) + ".");
     }
     JsonNode node;
     try {
       node = JSON.readTree(request.json() == null ? "" : request.json());
     } catch (JsonProcessingException e) {
-      throw RegistryException.badInput("The value is not valid JSON: " + e.getOriginalMessage() + ".");
+      throw Problem.badRequest("The value is not valid JSON: " + e.getOriginalMessage() + ".");
     }
     if (node == null || node.isMissingNode()) {
-      throw RegistryException.badInput("The value is empty; a schema format needs JSON.");
+      throw Problem.badRequest("The value is empty; a schema format needs JSON.");
     }
     ByteArrayOutputStream out = new ByteArrayOutputStream();
     out.writeBytes(WireFormat.header(registered.id()));
@@ -172,14 +173,14 @@ public final class SchemaCodec {
     try {
       datum = AvroJson.fromJson(node, avro.schema(), "");
     } catch (AvroJson.Mismatch e) {
-      throw RegistryException.badInput(e.getMessage());
+      throw Problem.badRequest(e.getMessage());
     }
     BinaryEncoder encoder = EncoderFactory.get().binaryEncoder(out, null);
     try {
       new GenericDatumWriter<>(avro.schema()).write(datum, encoder);
       encoder.flush();
     } catch (IOException | AvroRuntimeException e) {
-      throw RegistryException.badInput("The value does not fit the Avro schema: " + SchemaParser.firstLine(e.getMessage()) + ".");
+      throw Problem.badRequest("The value does not fit the Avro schema: " + SchemaParser.firstLine(e.getMessage()) + ".");
     }
   }
 
@@ -189,14 +190,14 @@ public final class SchemaCodec {
     int[] indexes = proto.indexes(name);
     Descriptor message = indexes == null ? null : proto.message(indexes);
     if (message == null) {
-      throw RegistryException.badInput("The schema declares no message " + name + "; its messages are "
+      throw Problem.badRequest("The schema declares no message " + name + "; its messages are "
           + String.join(", ", proto.messageNames()) + ".");
     }
     DynamicMessage.Builder builder = DynamicMessage.newBuilder(message);
     try {
       PROTO_PARSER.merge(node.toString(), builder);
     } catch (InvalidProtocolBufferException | RuntimeException e) {
-      throw RegistryException.badInput(protobufMismatch(message, node, ""));
+      throw Problem.badRequest(protobufMismatch(message, node, ""));
     }
     WireFormat.writeIndexes(out, indexes);
     out.writeBytes(builder.build().toByteArray());
@@ -275,7 +276,7 @@ public final class SchemaCodec {
         message = message.substring(pointer.length() + 2);
       }
       String where = dotted(pointer);
-      throw RegistryException.badInput(at(where, message));
+      throw Problem.badRequest(at(where, message));
     }
     out.writeBytes(node.toString().getBytes(StandardCharsets.UTF_8));
   }

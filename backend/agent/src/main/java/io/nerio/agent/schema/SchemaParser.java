@@ -9,6 +9,7 @@ import com.squareup.wire.schema.internal.parser.MessageElement;
 import com.squareup.wire.schema.internal.parser.ProtoFileElement;
 import com.squareup.wire.schema.internal.parser.ProtoParser;
 import io.apicurio.registry.utils.protobuf.schema.FileDescriptorUtils;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.schema.RegistryTypes.Reference;
 import io.nerio.agent.schema.RegistryTypes.SubjectVersion;
 import java.util.HashMap;
@@ -43,7 +44,7 @@ final class SchemaParser {
   ParsedSchema parse(String schemaType, String text, List<Reference> references) {
     SchemaFormat format = SchemaFormat.of(schemaType);
     if (format == null) {
-      throw new RegistryException(422, "The schema type " + schemaType + " is not one Nerio reads.", "Unknown schema type");
+      throw new Problem(422, "The schema type " + schemaType + " is not one Nerio reads.", "Unknown schema type");
     }
     // Every referenced text, dependencies before the schemas that use them, by the name they are imported under.
     Map<String, String> resolved = new LinkedHashMap<>();
@@ -56,10 +57,10 @@ final class SchemaParser {
         case PROTOBUF -> protobuf(text, resolved);
         case JSON_SCHEMA -> json(text, resolved);
       };
-    } catch (RegistryException e) {
+    } catch (Problem e) {
       throw e;
     } catch (RuntimeException | LinkageError e) {
-      throw new RegistryException(422, "The " + label(format) + " schema could not be parsed: "
+      throw new Problem(422, "The " + label(format) + " schema could not be parsed: "
           + firstLine(e.getMessage()) + ".", "Invalid schema");
     }
   }
@@ -69,7 +70,7 @@ final class SchemaParser {
       return;
     }
     if (resolved.size() >= MAX_REFERENCES) {
-      throw new RegistryException(422, "The schema has more than " + MAX_REFERENCES + " references.", "Invalid schema");
+      throw new Problem(422, "The schema has more than " + MAX_REFERENCES + " references.", "Invalid schema");
     }
     resolved.put(ref.name(), null); // marks it in progress, so that a cycle ends
     SubjectVersion version = client.version(ref.subject(), Integer.toString(ref.version()));

@@ -1,24 +1,22 @@
 package io.nerio.agent.store;
 
+import com.fasterxml.jackson.annotation.JsonInclude;
+import com.fasterxml.jackson.annotation.JsonUnwrapped;
+import com.fasterxml.jackson.databind.JsonNode;
 import com.fasterxml.jackson.databind.ObjectMapper;
 import com.fasterxml.jackson.databind.SerializationFeature;
-import com.fasterxml.jackson.databind.JsonNode;
 import com.fasterxml.jackson.databind.node.ArrayNode;
 import com.fasterxml.jackson.databind.node.ObjectNode;
-import io.nerio.agent.kafka.ConnectionSettings;
-import io.nerio.agent.kafka.ConnectionSettings.OAuthLogin;
-import io.nerio.agent.kafka.ConnectionSettings.SaslLogin;
-import io.nerio.agent.kafka.ConnectionSettings.SaslMechanism;
-import io.nerio.agent.kafka.ConnectionSettings.SecurityProtocol;
-import io.nerio.agent.kafka.ConnectionSettings.Tls;
-import io.nerio.agent.kafka.SecretField;
+import io.nerio.agent.connection.ConnectionFields;
+import io.nerio.agent.connection.ConnectionSettings;
+import io.nerio.agent.connection.ConnectionSettings.SchemaRegistry;
+import io.nerio.agent.connection.SecretField;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.security.GeneralSecurityException;
 import java.time.Instant;
-import java.util.Arrays;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -59,7 +57,7 @@ public final class ClusterStore {
     }
 
     StoreFile content = read(file, json);
-    boolean anySealed = content.clusters().stream().anyMatch(entry -> hasSecrets(json.valueToTree(entry)));
+    boolean anySealed = content.clusters().stream().anyMatch(entry -> hasSecrets(entry));
     SecretBox box = openKey(keyFile, file, anySealed);
     ClusterStore store = new ClusterStore(file, json, box);
     for (StoreFile.Entry entry : content.clusters()) {
@@ -139,16 +137,20 @@ public final class ClusterStore {
       throw unreadable(file, "it was written in format " + content.version() + ", which this agent does not know", null);
     }
     for (StoreFile.Entry entry : content.clusters()) {
-      if (entry == null || entry.id() == null || entry.name() == null || entry.bootstrapServers() == null
-          || entry.securityProtocol() == null) {
+      if (entry == null || entry.id() == null || entry.name() == null || entry.connection().bootstrapServers() == null
+          || entry.connection().securityProtocol() == null) {
         throw unreadable(file, "a cluster in it lacks its id, name, bootstrap servers or security protocol", null);
       }
     }
     return content;
   }
 
-  private static boolean hasSecrets(ObjectNode entry) {
-    return Arrays.stream(SecretField.values()).anyMatch(field -> entry.path(field.key()).isTextual());
+  private static boolean hasSecrets(StoreFile.Entry entry) {
+    try {
+      return !entry.settings().secrets().isEmpty();
+    } catch (IllegalArgumentException e) {
+      return true; // an unknown protocol is reported when the entry is opened; a missing key must not hide it
+    }
   }
 
   private static SecretBox openKey(Path keyFile, Path file, boolean needed) {
@@ -176,17 +178,17 @@ public final class ClusterStore {
 
   /** The file's entry for a connection, every secret field (the table in {@link SecretField}) sealed. */
   private JsonNode seal(StoredCluster cluster) {
-    ObjectNode entry = json.valueToTree(StoreFile.Entry.of(cluster));
+    ConnectionSettings connection = cluster.connection();
     for (SecretField field : SecretField.values()) {
-      entry.put(field.key(), box.seal(field.get(cluster.connection()), cluster.id() + "/" + field.key()));
+      connection = field.with(connection, box.seal(field.get(connection), cluster.id() + "/" + field.key()));
     }
-    return entry;
+    return json.valueToTree(StoreFile.Entry.of(cluster, connection));
   }
 
   private StoredCluster unseal(StoreFile.Entry sealed) {
     String id = sealed.id();
     try {
-      ConnectionSettings connection = sealed.connection();
+      ConnectionSettings connection = sealed.settings();
       for (SecretField field : SecretField.values()) {
         connection = field.with(connection, box.open(field.get(connection), id + "/" + field.key()));
       }
@@ -201,7 +203,10 @@ public final class ClusterStore {
     }
   }
 
-  /** The file's layout. Secret fields hold sealed values only. */
+  /**
+   * The file's layout: the connection's fields flat beside the cluster's own ({@link ConnectionFields}), and the
+   * schema registry as an object of its own, written only when one is set. Secret fields hold sealed values only.
+   */
   record StoreFile(int version, List<Entry> clusters) {
     record Entry(
         String id,
@@ -210,39 +215,25 @@ public final class ClusterStore {
         String color,
         Instant createdAt,
         String createdBy,
-        String bootstrapServers,
-        String securityProtocol,
-        String saslMechanism,
-        String saslUsername,
-        String saslPassword,
-        String oauthTokenEndpoint,
-        String oauthClientId,
-        String oauthClientSecret,
-        String oauthScope,
-        String sslTruststoreLocation,
-        String sslTruststorePassword,
-        String sslKeystoreLocation,
-        String sslKeystorePassword,
-        String sslKeyPassword) {
+        @JsonUnwrapped ConnectionFields connection,
+        @JsonInclude(JsonInclude.Include.NON_NULL) SchemaRegistry schemaRegistry) {
 
-      /** The entry with the secrets in the clear; sealing replaces them. */
-      static Entry of(StoredCluster cluster) {
-        ConnectionSettings c = cluster.connection();
+      Entry {
+        connection = connection == null ? ConnectionFields.NONE : connection;
+      }
+
+      /** The entry of a saved cluster with the given connection (its secrets sealed, or not yet). */
+      static Entry of(StoredCluster cluster, ConnectionSettings connection) {
         return new Entry(cluster.id(), cluster.name(), cluster.description(), cluster.color(), cluster.createdAt(),
-            cluster.createdBy(), c.bootstrapServers(), c.securityProtocol().name(),
-            c.saslMechanism() == null ? null : c.saslMechanism().name(), c.sasl().username(), c.sasl().password(),
-            c.oauth().tokenEndpoint(), c.oauth().clientId(), c.oauth().clientSecret(), c.oauth().scope(),
-            c.tls().truststoreLocation(), c.tls().truststorePassword(), c.tls().keystoreLocation(),
-            c.tls().keystorePassword(), c.tls().keyPassword());
+            cluster.createdBy(), ConnectionFields.of(connection),
+            connection.schemaRegistry().url() == null ? null : connection.schemaRegistry());
       }
 
       /** The connection as the entry holds it (secrets still sealed, if they are). */
-      ConnectionSettings connection() {
-        return new ConnectionSettings(bootstrapServers,
-            SecurityProtocol.valueOf(securityProtocol), saslMechanism == null ? null : SaslMechanism.valueOf(saslMechanism),
-            new SaslLogin(saslUsername, saslPassword),
-            new OAuthLogin(oauthTokenEndpoint, oauthClientId, oauthClientSecret, oauthScope),
-            new Tls(sslTruststoreLocation, sslTruststorePassword, sslKeystoreLocation, sslKeystorePassword, sslKeyPassword));
+      ConnectionSettings settings() {
+        ConnectionSettings settings = connection.toSettings();
+        return schemaRegistry == null ? settings
+            : settings.with(settings.sasl(), settings.oauth(), settings.tls(), schemaRegistry);
       }
 
       /** The saved cluster this entry describes, with the given connection (its secrets opened). */

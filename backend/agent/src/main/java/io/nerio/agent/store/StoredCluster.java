@@ -1,6 +1,6 @@
 package io.nerio.agent.store;
 
-import io.nerio.agent.kafka.ConnectionSettings;
+import io.nerio.agent.connection.ConnectionSettings;
 import java.time.Instant;
 
 /** A saved connection as the agent keeps it in memory, secrets included. */

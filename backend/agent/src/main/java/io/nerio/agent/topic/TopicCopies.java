@@ -1,13 +1,16 @@
 package io.nerio.agent.topic;
 
 import com.fasterxml.jackson.databind.ObjectMapper;
-import io.nerio.agent.http.ApiException;
-import io.nerio.agent.http.DaemonThreads;
+import io.nerio.agent.core.DaemonThreads;
+import io.nerio.agent.core.Deadline;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClientConfigs;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.kafka.KafkaGateway;
 import io.nerio.agent.kafka.TailConsumer;
+import io.nerio.agent.kafka.TopicLookup;
+import io.nerio.agent.kafka.TopicLookup.OffsetRange;
 import io.nerio.agent.kafka.TopicNames;
 import io.nerio.agent.topic.TopicRequests.StartCopy;
 import java.nio.file.Path;
@@ -66,6 +69,10 @@ public final class TopicCopies {
   /** Bounded waits when a copy ends: for records in flight on cancel, and for the copy thread on cancel. */
   private static final Duration DRAIN = Duration.ofSeconds(5);
   private static final long CANCEL_WAIT_MS = 10_000;
+  /** The time budget of the requests that look at both topics, when a copy starts and when it checks on them. */
+  private static final Duration REQUEST_TIME = Duration.ofSeconds(15);
+  /** The limit around them, with room for making the client. */
+  private static final Duration LIMIT = Duration.ofSeconds(20);
 
   private final ClusterAccess access;
   private final long maxRecordsPerSecond;
@@ -116,7 +123,7 @@ public final class TopicCopies {
     String source = TopicNames.require(request.source(), "source topic");
     String target = TopicNames.require(request.target(), "target topic");
     if (source.equals(target)) {
-      throw ApiException.badRequest("“" + source + "” cannot be copied into itself: every message would only be"
+      throw Problem.badRequest("“" + source + "” cannot be copied into itself: every message would only be"
           + " duplicated. Choose another target topic.");
     }
     if (TopicNames.isReserved(target)) {
@@ -124,27 +131,30 @@ public final class TopicCopies {
     }
     prune();
     requireNoRunningCopyInto(clusterId, target);
-    Plan plan = access.admin(clusterId, TopicService.LIMIT, admin -> {
-      TopicDescription from = TopicService.describe(admin, source);
-      TopicDescription to = TopicService.describe(admin, target);
+    Plan plan = access.admin(clusterId, LIMIT, admin -> {
+      Deadline deadline = new Deadline(REQUEST_TIME);
+      TopicDescription from = TopicErrors.describe(admin, source, deadline);
+      TopicDescription to = TopicErrors.describe(admin, target, deadline);
       if (to.isInternal()) {
         throw TopicErrors.internal(target, "copy messages into it");
       }
+      Map<TopicPartition, OffsetRange> sourceNow = TopicLookup.ranges(admin, TopicLookup.partitions(from), deadline);
+      Map<TopicPartition, OffsetRange> targetNow = TopicLookup.ranges(admin, TopicLookup.partitions(to), deadline);
       Map<TopicPartition, long[]> ranges = new LinkedHashMap<>();
-      for (Map.Entry<Integer, Long[]> range : TopicService.offsetRanges(admin, from).entrySet()) {
-        if (range.getValue()[0] == null || range.getValue()[1] == null) {
-          throw new ApiException(503, "Partition " + range.getKey() + " of “" + source + "” has no leader just now, so"
-              + " its messages cannot be read. Copy again once the cluster has recovered.", "Partition offline");
+      for (Map.Entry<TopicPartition, OffsetRange> range : sourceNow.entrySet()) {
+        if (!range.getValue().known()) {
+          throw new Problem(503, "Partition " + range.getKey().partition() + " of “" + source + "” has no leader just"
+              + " now, so its messages cannot be read. Copy again once the cluster has recovered.", "Partition offline");
         }
-        ranges.put(new TopicPartition(source, range.getKey()), new long[] {range.getValue()[0], range.getValue()[1]});
+        ranges.put(range.getKey(), new long[] {range.getValue().begin(), range.getValue().end()});
       }
       // Where the target ends now: what lies beyond later was written by this copy, if the target was empty.
       Map<Integer, Long> targetBase = new LinkedHashMap<>();
       boolean targetHadRecords = false;
-      for (Map.Entry<Integer, Long[]> range : TopicService.offsetRanges(admin, to).entrySet()) {
-        Long[] offsets = range.getValue();
-        targetBase.put(range.getKey(), offsets[1]);
-        targetHadRecords |= offsets[0] == null || offsets[1] == null || offsets[1] > offsets[0];
+      for (Map.Entry<TopicPartition, OffsetRange> range : targetNow.entrySet()) {
+        OffsetRange offsets = range.getValue();
+        targetBase.put(range.getKey().partition(), offsets.end());
+        targetHadRecords |= !offsets.known() || offsets.end() > offsets.begin();
       }
       return new Plan(ranges, from.partitions().size(), to.partitions().size(), targetBase, targetHadRecords, Map.of());
     });
@@ -178,40 +188,41 @@ public final class TopicCopies {
     Job old = require(clusterId, id);
     String state = old.state();
     if (!state.equals(TopicCopy.FAILED) && !state.equals(TopicCopy.CANCELLED)) {
-      throw new ApiException(409, state.equals(TopicCopy.RUNNING) ? "This copy is still running."
+      throw new Problem(409, state.equals(TopicCopy.RUNNING) ? "This copy is still running."
           : "This copy has completed; there is nothing left to copy.", "Not resumable");
     }
     Plan plan = old.plan;
     if (plan.targetHadRecords) {
-      throw new ApiException(409, "“" + old.target + "” already held messages when this copy began, so where the copy"
+      throw new Problem(409, "“" + old.target + "” already held messages when this copy began, so where the copy"
           + " stopped cannot be told from the topic. Empty the target and copy again.", "Not resumable");
     }
     requireNoRunningCopyInto(clusterId, old.target);
-    Map<Integer, Long> skip = access.admin(clusterId, TopicService.LIMIT, admin -> {
-      TopicDescription from = TopicService.describe(admin, old.source);
-      TopicDescription to = TopicService.describe(admin, old.target);
-      Map<Integer, Long[]> sourceNow = TopicService.offsetRanges(admin, from);
-      Map<Integer, Long[]> targetNow = TopicService.offsetRanges(admin, to);
+    Map<Integer, Long> skip = access.admin(clusterId, LIMIT, admin -> {
+      Deadline deadline = new Deadline(REQUEST_TIME);
+      TopicDescription from = TopicErrors.describe(admin, old.source, deadline);
+      TopicDescription to = TopicErrors.describe(admin, old.target, deadline);
+      Map<TopicPartition, OffsetRange> sourceNow = TopicLookup.ranges(admin, TopicLookup.partitions(from), deadline);
+      Map<TopicPartition, OffsetRange> targetNow = TopicLookup.ranges(admin, TopicLookup.partitions(to), deadline);
       Map<Integer, Long> written = new LinkedHashMap<>();
       for (Map.Entry<TopicPartition, long[]> range : plan.ranges.entrySet()) {
         int p = range.getKey().partition();
         Long base = plan.targetBase.get(p);
-        Long[] target = targetNow.get(p);
-        Long[] source = sourceNow.get(p);
-        if (base == null || target == null || target[1] == null || source == null || source[0] == null) {
-          throw new ApiException(409, "Partition " + p + " of “" + old.source + "” or “" + old.target + "” cannot tell"
+        OffsetRange target = targetNow.get(new TopicPartition(old.target, p));
+        OffsetRange source = sourceNow.get(range.getKey());
+        if (base == null || target == null || target.end() == null || source == null || source.begin() == null) {
+          throw new Problem(409, "Partition " + p + " of “" + old.source + "” or “" + old.target + "” cannot tell"
               + " its offsets just now, so the copy cannot go on from the right place. Try again once the cluster has"
               + " recovered.", "Not resumable");
         }
-        long count = target[1] - base;
+        long count = target.end() - base;
         long[] planned = range.getValue();
         if (count < 0 || count > planned[1] - planned[0]) {
-          throw new ApiException(409, "“" + old.target + "” no longer matches what this copy wrote to it (it was"
+          throw new Problem(409, "“" + old.target + "” no longer matches what this copy wrote to it (it was"
               + " emptied, recreated or written to since), so the copy cannot go on. Copy again into an empty topic.",
               "Not resumable");
         }
-        if (count < planned[1] - planned[0] && source[0] > planned[0]) {
-          throw new ApiException(409, "Messages of “" + old.source + "” that this copy had still to read were deleted"
+        if (count < planned[1] - planned[0] && source.begin() > planned[0]) {
+          throw new Problem(409, "Messages of “" + old.source + "” that this copy had still to read were deleted"
               + " since (retention or a deletion), so the copy cannot go on from the right place. Copy again.",
               "Not resumable");
         }
@@ -224,7 +235,7 @@ public final class TopicCopies {
     synchronized (jobs) {
       requireNoRunningCopyInto(clusterId, old.target);
       if (jobs.get(id) != old) {
-        throw new ApiException(409, "This copy was resumed already.", "Not resumable");
+        throw new Problem(409, "This copy was resumed already.", "Not resumable");
       }
       job = new Job(id, clusterId, old.source, old.target, sequence.incrementAndGet(), plan.resumedAfter(skip),
           old.startedAt, done);
@@ -241,7 +252,7 @@ public final class TopicCopies {
   private void requireNoRunningCopyInto(String clusterId, String target) {
     for (Job job : jobs.values()) {
       if (job.clusterId.equals(clusterId) && job.target.equals(target) && job.state().equals(TopicCopy.RUNNING)) {
-        throw new ApiException(409, "A copy into “" + target + "” is already running (from “" + job.source + "”);"
+        throw new Problem(409, "A copy into “" + target + "” is already running (from “" + job.source + "”);"
             + " two at once would write every message twice. Wait for it to end or cancel it, then copy again.",
             "Copy running");
       }
@@ -255,7 +266,7 @@ public final class TopicCopies {
   /** Copies into a topic, the most recently started first. */
   public List<TopicCopy> into(String clusterId, String target) {
     if (target == null || target.isBlank()) {
-      throw ApiException.badRequest("Name the target topic with the query parameter “target”.");
+      throw Problem.badRequest("Name the target topic with the query parameter “target”.");
     }
     prune();
     return jobs.values().stream()
@@ -287,7 +298,7 @@ public final class TopicCopies {
   private Job require(String clusterId, String id) {
     Job job = jobs.get(id);
     if (job == null || !job.clusterId.equals(clusterId)) {
-      throw ApiException.notFound("There is no topic copy with the id “" + id + "”; copies are kept for an hour after"
+      throw Problem.notFound("There is no topic copy with the id “" + id + "”; copies are kept for an hour after"
           + " they end. Start the copy again if you need it.");
     }
     return job;
@@ -464,15 +475,17 @@ public final class TopicCopies {
     return config;
   }
 
+
   /** The topic of the copy that no longer exists (the target first), or null when both do; one request for both. */
   private String missingTopic(Job job) {
     List<String> topics = List.of(job.target, job.source);
-    return access.admin(job.clusterId, TopicService.LIMIT, admin -> {
+    return access.admin(job.clusterId, LIMIT, admin -> {
+      Deadline deadline = new Deadline(REQUEST_TIME);
       Map<String, KafkaFuture<TopicDescription>> described = admin.describeTopics(topics,
-          new DescribeTopicsOptions().timeoutMs(TopicService.CALL_MS)).topicNameValues();
+          deadline.limit(new DescribeTopicsOptions())).topicNameValues();
       for (String topic : topics) {
         try {
-          described.get(topic).get();
+          deadline.await(described.get(topic));
         } catch (Exception e) {
           if (TopicErrors.isUnknownTopic(e)) {
             return topic;
@@ -485,7 +498,7 @@ public final class TopicCopies {
   }
 
   private String failure(Job job, Throwable e) {
-    if (e instanceof ApiException api && api.status() == 404) {
+    if (e instanceof Problem api && api.status() == 404) {
       return api.getMessage();
     }
     try {
@@ -497,7 +510,7 @@ public final class TopicCopies {
       // the cluster cannot tell now; report the write failure itself
     }
     log.warn("copy {} failed", job.id, e);
-    KafkaErrors.Problem problem = KafkaErrors.classify(e, "“" + job.target + "”", TopicService.LIMIT);
+    Problem problem = KafkaErrors.classify(e, "“" + job.target + "”", LIMIT);
     String reason = problem != null ? problem.sentence() : "The copy stopped because of an unexpected error; details are"
         + " in the agent log.";
     return reason + " " + copiedSoFar(job);

@@ -1,7 +1,11 @@
 package io.nerio.agent.topic;
 
-import io.nerio.agent.http.ApiException;
+import io.nerio.agent.core.Deadline;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.KafkaErrors;
+import io.nerio.agent.kafka.TopicLookup;
+import org.apache.kafka.clients.admin.Admin;
+import org.apache.kafka.clients.admin.TopicDescription;
 import org.apache.kafka.common.errors.InvalidConfigurationException;
 import org.apache.kafka.common.errors.InvalidPartitionsException;
 import org.apache.kafka.common.errors.InvalidReplicationFactorException;
@@ -26,19 +30,30 @@ final class TopicErrors {
     return t instanceof UnknownTopicOrPartitionException || t instanceof UnknownTopicIdException;
   }
 
-  static ApiException notFound(String topic) {
-    return new ApiException(404, "There is no topic “" + topic + "” on this cluster; it may have been deleted."
+  static Problem notFound(String topic) {
+    return new Problem(404, "There is no topic “" + topic + "” on this cluster; it may have been deleted."
         + " Reload the topic list.", "Topic not found");
   }
 
+  /** The topic's description; a missing topic is the 404 that names it, other failures as {@link #translate} says. */
+  static TopicDescription describe(Admin admin, String topic, Deadline deadline) throws Exception {
+    try {
+      return TopicLookup.describe(admin, topic, deadline, () -> notFound(topic));
+    } catch (Problem e) {
+      throw e;
+    } catch (Exception e) {
+      throw translate(e, topic);
+    }
+  }
+
   /** A change Nerio does not make to one of Kafka's own topics; {@code doesNot} says which ("delete or rename it"). */
-  static ApiException internal(String topic, String doesNot) {
-    return new ApiException(403, topic + " is one of Kafka's internal topics; Nerio does not " + doesNot + ".",
+  static Problem internal(String topic, String doesNot) {
+    return new Problem(403, topic + " is one of Kafka's internal topics; Nerio does not " + doesNot + ".",
         "Internal topic");
   }
 
-  static ApiException exists(String topic) {
-    return new ApiException(409, "A topic named “" + topic + "” already exists. Choose another name.", "Topic exists");
+  static Problem exists(String topic) {
+    return new Problem(409, "A topic named “" + topic + "” already exists. Choose another name.", "Topic exists");
   }
 
   /**
@@ -55,28 +70,28 @@ final class TopicErrors {
       return exists(topic);
     }
     if (t instanceof InvalidReplicationFactorException) {
-      return ApiException.badRequest("Kafka refused the replication factor of “" + topic + "”: " + detail
+      return Problem.badRequest("Kafka refused the replication factor of “" + topic + "”: " + detail
           + ". Choose a factor no larger than the number of brokers.");
     }
     if (t instanceof InvalidPartitionsException) {
-      return ApiException.badRequest("Kafka refused the partition count of “" + topic + "”: " + detail + ".");
+      return Problem.badRequest("Kafka refused the partition count of “" + topic + "”: " + detail + ".");
     }
     if (t instanceof InvalidConfigurationException || t instanceof InvalidRequestException) {
-      return ApiException.badRequest("Kafka refused the configuration of “" + topic + "”: " + detail
+      return Problem.badRequest("Kafka refused the configuration of “" + topic + "”: " + detail
           + ". Check the keys and their values.");
     }
     if (t instanceof PolicyViolationException) {
-      return ApiException.badRequest("The cluster's topic policy refused this change to “" + topic + "”: " + detail + ".");
+      return Problem.badRequest("The cluster's topic policy refused this change to “" + topic + "”: " + detail + ".");
     }
     if (t instanceof InvalidTopicException) {
-      return ApiException.badRequest("Kafka refused the topic name “" + topic + "”: " + detail + ". Choose another name.");
+      return Problem.badRequest("Kafka refused the topic name “" + topic + "”: " + detail + ". Choose another name.");
     }
     if (t instanceof TopicDeletionDisabledException) {
-      return ApiException.badRequest("The cluster does not allow deleting topics, so “" + topic + "” was kept. Ask the"
+      return Problem.badRequest("The cluster does not allow deleting topics, so “" + topic + "” was kept. Ask the"
           + " cluster's administrators to set delete.topic.enable.");
     }
     if (t instanceof TopicAuthorizationException) {
-      return new ApiException(403, "The user is not allowed to do this on topic “" + topic + "”. Ask the cluster's"
+      return new Problem(403, "The user is not allowed to do this on topic “" + topic + "”. Ask the cluster's"
           + " administrators for the permission.", "Not authorized");
     }
     return t instanceof Exception e ? e : new IllegalStateException(t);

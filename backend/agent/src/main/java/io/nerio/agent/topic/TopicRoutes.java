@@ -1,6 +1,5 @@
 package io.nerio.agent.topic;
 
-import io.nerio.agent.http.PageRequest;
 import io.nerio.agent.http.Router;
 import io.nerio.agent.topic.TopicRequests.AddPartitions;
 import io.nerio.agent.topic.TopicRequests.ConfigUpdate;
@@ -16,7 +15,7 @@ public final class TopicRoutes {
     String base = "/api/v1/clusters/{id}/topics";
     String topic = base + "/{topic}";
     router
-        .get(base, ex -> ex.ok(topics.list(ex.path("id"), PageRequest.from(ex), ex.queryBoolean("includeInternal", false))))
+        .get(base, ex -> ex.ok(topics.list(ex.path("id"), ex.pageRequest(), ex.queryBoolean("includeInternal", false))))
         .post(base, ex -> ex.json(201, topics.create(ex.path("id"), ex.body(CreateTopic.class))))
         .get(topic, ex -> ex.ok(topics.get(ex.path("id"), ex.path("topic"))))
         .delete(topic, ex -> {

@@ -1,12 +1,14 @@
 package io.nerio.agent.topic;
 
-import io.nerio.agent.http.ApiException;
-import io.nerio.agent.http.Page;
-import io.nerio.agent.http.PageRequest;
+import io.nerio.agent.core.Deadline;
+import io.nerio.agent.core.Page;
+import io.nerio.agent.core.PageRequest;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClusterAccess;
+import io.nerio.agent.kafka.ConfigChange;
 import io.nerio.agent.kafka.KafkaErrors;
-import io.nerio.agent.kafka.KafkaGateway.AdminCall;
-import io.nerio.agent.kafka.OffsetRequests;
+import io.nerio.agent.kafka.TopicLookup;
+import io.nerio.agent.kafka.TopicLookup.OffsetRange;
 import io.nerio.agent.kafka.TopicNames;
 import io.nerio.agent.topic.TopicDetail.PartitionDetail;
 import io.nerio.agent.topic.TopicDetail.TopicConfigEntry;
@@ -17,13 +19,11 @@ import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.LinkedHashMap;
-import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.Optional;
 import java.util.Set;
-import java.util.concurrent.TimeUnit;
 import org.apache.kafka.clients.admin.Admin;
 import org.apache.kafka.clients.admin.AlterConfigOp;
 import org.apache.kafka.clients.admin.AlterConfigsOptions;
@@ -35,12 +35,9 @@ import org.apache.kafka.clients.admin.DeleteTopicsOptions;
 import org.apache.kafka.clients.admin.DescribeClusterOptions;
 import org.apache.kafka.clients.admin.DescribeConfigsOptions;
 import org.apache.kafka.clients.admin.DescribeTopicsOptions;
-import org.apache.kafka.clients.admin.ListOffsetsOptions;
-import org.apache.kafka.clients.admin.ListOffsetsResult;
 import org.apache.kafka.clients.admin.ListTopicsOptions;
 import org.apache.kafka.clients.admin.NewPartitions;
 import org.apache.kafka.clients.admin.NewTopic;
-import org.apache.kafka.clients.admin.OffsetSpec;
 import org.apache.kafka.clients.admin.TopicDescription;
 import org.apache.kafka.clients.admin.TopicListing;
 import org.apache.kafka.common.KafkaFuture;
@@ -54,11 +51,12 @@ import org.slf4j.LoggerFactory;
 /** The topics of a cluster: list, detail, create, configuration, partitions, clone, rename and delete. */
 public final class TopicService {
   private static final Logger log = LoggerFactory.getLogger(TopicService.class);
-  /** Kafka's own time-out for each call; the gateway's limit adds room for making the client. */
-  static final int CALL_MS = 15_000;
-  static final Duration LIMIT = Duration.ofMillis(CALL_MS + 5_000);
+  /** The time budget of one answer's Kafka requests; the call's limit around it adds room for making the client. */
+  static final Duration REQUEST_TIME = Duration.ofSeconds(15);
+  static final Duration LIMIT = Duration.ofSeconds(20);
   /** How long a change may take to show in the brokers' metadata after the controller accepted it. */
-  private static final long VISIBLE_WAIT_MS = 10_000;
+  private static final Duration VISIBLE_WAIT = Duration.ofSeconds(10);
+  private static final String EXAMPLE_KEY = "retention.ms";
   /**
    * The most partitions a topic may have through Nerio, when created or grown. Far above what a topic needs, and
    * far below the controller's 10,000 records in one operation, past which Kafka applies a change only in part.
@@ -73,10 +71,10 @@ public final class TopicService {
 
   /** One listing of the names, then a description of only the page's topics. */
   public Page<TopicSummary> list(String clusterId, PageRequest request, boolean includeInternal) {
-    return admin(clusterId, null, admin -> {
+    return admin(clusterId, null, (admin, deadline) -> {
       String needle = request.search() == null ? null : request.search().toLowerCase(Locale.ROOT);
-      List<String> names = admin.listTopics(new ListTopicsOptions().listInternal(includeInternal).timeoutMs(CALL_MS))
-          .listings().get().stream()
+      List<String> names = deadline.await(admin.listTopics(
+              deadline.limit(new ListTopicsOptions().listInternal(includeInternal))).listings()).stream()
           .filter(t -> includeInternal || !t.isInternal())
           .map(TopicListing::name)
           .filter(name -> needle == null || name.toLowerCase(Locale.ROOT).contains(needle))
@@ -87,11 +85,11 @@ public final class TopicService {
         return new Page<>(List.of(), page.totalElements(), page.page(), page.size());
       }
       Map<String, KafkaFuture<TopicDescription>> described = admin.describeTopics(page.content(),
-          new DescribeTopicsOptions().timeoutMs(CALL_MS)).topicNameValues();
+          deadline.limit(new DescribeTopicsOptions())).topicNameValues();
       List<TopicSummary> rows = new ArrayList<>();
       for (String name : page.content()) {
         try {
-          rows.add(summary(described.get(name).get()));
+          rows.add(summary(deadline.await(described.get(name))));
         } catch (Exception e) {
           // deleted between the listing and the description: the page holds one row fewer
           if (!TopicErrors.isUnknownTopic(e)) {
@@ -105,19 +103,20 @@ public final class TopicService {
 
   public TopicDetail get(String clusterId, String topic) {
     TopicNames.check(topic);
-    return admin(clusterId, topic, admin -> {
+    return admin(clusterId, topic, (admin, deadline) -> {
       ConfigResource resource = new ConfigResource(ConfigResource.Type.TOPIC, topic);
       KafkaFuture<Config> configFuture = admin.describeConfigs(List.of(resource),
-          new DescribeConfigsOptions().timeoutMs(CALL_MS)).values().get(resource);
-      TopicDescription description = describe(admin, topic);
+          deadline.limit(new DescribeConfigsOptions())).values().get(resource);
+      TopicDescription description = TopicErrors.describe(admin, topic, deadline);
 
-      Map<Integer, Long[]> ranges = offsetRanges(admin, description);
+      Map<TopicPartition, OffsetRange> ranges = TopicLookup.ranges(admin, TopicLookup.partitions(description), deadline);
 
       List<PartitionDetail> partitions = new ArrayList<>();
       long total = 0;
       for (TopicPartitionInfo p : description.partitions()) {
-        Long begin = ranges.get(p.partition())[0];
-        Long end = ranges.get(p.partition())[1];
+        OffsetRange range = ranges.get(new TopicPartition(topic, p.partition()));
+        Long begin = range.begin();
+        Long end = range.end();
         long count = begin == null || end == null ? 0 : Math.max(0, end - begin);
         total += count;
         partitions.add(new PartitionDetail(p.partition(), p.leader() == null ? null : p.leader().id(),
@@ -126,7 +125,7 @@ public final class TopicService {
       partitions.sort(Comparator.comparingInt(PartitionDetail::partition));
 
       List<TopicConfigEntry> configs = new ArrayList<>();
-      for (ConfigEntry entry : configFuture.get().entries()) {
+      for (ConfigEntry entry : deadline.await(configFuture).entries()) {
         configs.add(new TopicConfigEntry(entry.name(), entry.isSensitive() ? null : entry.value(), !isOverride(entry),
             entry.isReadOnly(), entry.isSensitive()));
       }
@@ -139,22 +138,22 @@ public final class TopicService {
   public TopicSummary create(String clusterId, CreateTopic request) {
     String name = newName(request.name(), "topic name");
     if (request.partitions() == null || request.partitions() < 1) {
-      throw ApiException.badRequest("A topic needs at least 1 partition; enter a partition count of 1 or more.");
+      throw Problem.badRequest("A topic needs at least 1 partition; enter a partition count of 1 or more.");
     }
     requireWithinBound(request.partitions());
     if (request.replicationFactor() == null || request.replicationFactor() < 1) {
-      throw ApiException.badRequest("The replication factor must be at least 1.");
+      throw Problem.badRequest("The replication factor must be at least 1.");
     }
     Map<String, String> configs = overrides(request.configs());
     int partitions = request.partitions();
     int factor = request.replicationFactor();
-    return admin(clusterId, name, admin -> {
-      int brokers = admin.describeCluster(new DescribeClusterOptions().timeoutMs(CALL_MS)).nodes().get().size();
+    return admin(clusterId, name, (admin, deadline) -> {
+      int brokers = deadline.await(admin.describeCluster(deadline.limit(new DescribeClusterOptions())).nodes()).size();
       if (factor > brokers) {
-        throw ApiException.badRequest("The replication factor " + factor + " is larger than the number of brokers ("
+        throw Problem.badRequest("The replication factor " + factor + " is larger than the number of brokers ("
             + brokers + "); choose a factor between 1 and " + brokers + ".");
       }
-      createTopic(admin, new NewTopic(name, Optional.of(partitions), Optional.of((short) factor)).configs(configs));
+      createTopic(admin, deadline, new NewTopic(name, Optional.of(partitions), Optional.of((short) factor)).configs(configs));
       log.info("created topic {} ({} partitions, replication factor {})", name, partitions, factor);
       return new TopicSummary(name, false, partitions, factor);
     });
@@ -166,39 +165,18 @@ public final class TopicService {
    */
   public ConfigUpdateResult updateConfig(String clusterId, String topic, ConfigUpdate request) {
     refuseReserved(topic, "change its configuration");
-    Map<String, String> set = new LinkedHashMap<>();
-    if (request.set() != null) {
-      request.set().forEach((key, value) -> {
-        String k = configKey(key);
-        if (value == null) {
-          throw ApiException.badRequest("The setting “" + k + "” has no value; enter one, or reset the setting instead.");
-        }
-        set.put(k, value);
-      });
-    }
-    Set<String> reset = new LinkedHashSet<>();
-    if (request.reset() != null) {
-      for (String key : request.reset()) {
-        String k = configKey(key);
-        if (!set.containsKey(k)) {
-          reset.add(k);
-        }
-      }
-    }
-    if (set.isEmpty() && reset.isEmpty()) {
-      throw ApiException.badRequest("The change names no setting to set or reset; there is nothing to apply.");
-    }
-    List<AlterConfigOp> ops = new ArrayList<>();
-    set.forEach((k, v) -> ops.add(new AlterConfigOp(new ConfigEntry(k, v), AlterConfigOp.OpType.SET)));
-    reset.forEach(k -> ops.add(new AlterConfigOp(new ConfigEntry(k, null), AlterConfigOp.OpType.DELETE)));
+    ConfigChange change = ConfigChange.of(request.set(), request.reset(), EXAMPLE_KEY);
+    Map<String, String> set = change.set();
+    Set<String> reset = change.reset();
+    List<AlterConfigOp> ops = change.ops();
     ConfigResource resource = new ConfigResource(ConfigResource.Type.TOPIC, topic);
-    return admin(clusterId, topic, admin -> {
-      refuseInternal(describe(admin, topic), "change its configuration");
-      admin.incrementalAlterConfigs(Map.of(resource, ops), new AlterConfigsOptions().timeoutMs(CALL_MS)).all().get();
-      awaitShown(topic, () -> {
+    return admin(clusterId, topic, (admin, deadline) -> {
+      refuseInternal(TopicErrors.describe(admin, topic, deadline), "change its configuration");
+      deadline.await(admin.incrementalAlterConfigs(Map.of(resource, ops), deadline.limit(new AlterConfigsOptions())).all());
+      awaitShown(topic, look -> {
         Config now;
         try {
-          now = admin.describeConfigs(List.of(resource), new DescribeConfigsOptions().timeoutMs(CALL_MS)).all().get()
+          now = look.await(admin.describeConfigs(List.of(resource), look.limit(new DescribeConfigsOptions())).all())
               .get(resource);
         } catch (Exception e) {
           throw TopicErrors.translate(e, topic);
@@ -216,27 +194,27 @@ public final class TopicService {
   public TopicSummary addPartitions(String clusterId, String topic, Integer totalCount) {
     refuseReserved(topic, "change its partitions");
     if (totalCount == null) {
-      throw ApiException.badRequest("The new total partition count is missing; enter a number.");
+      throw Problem.badRequest("The new total partition count is missing; enter a number.");
     }
     requireWithinBound(totalCount);
-    return admin(clusterId, topic, admin -> {
-      TopicDescription description = describe(admin, topic);
+    return admin(clusterId, topic, (admin, deadline) -> {
+      TopicDescription description = TopicErrors.describe(admin, topic, deadline);
       refuseInternal(description, "change its partitions");
       int current = description.partitions().size();
       if (totalCount <= current) {
-        throw ApiException.badRequest("“" + topic + "” already has " + current + " partitions; the new total must be"
+        throw Problem.badRequest("“" + topic + "” already has " + current + " partitions; the new total must be"
             + " larger than " + current + ", since partitions can only be added.");
       }
       try {
-        admin.createPartitions(Map.of(topic, NewPartitions.increaseTo(totalCount)),
-            new CreatePartitionsOptions().timeoutMs(CALL_MS)).all().get();
+        deadline.await(admin.createPartitions(Map.of(topic, NewPartitions.increaseTo(totalCount)),
+            deadline.limit(new CreatePartitionsOptions())).all());
       } catch (Exception e) {
         Exception failed = partitionsFailed(admin, topic, current, totalCount, e);
         if (failed != null) {
           throw failed;
         }
       }
-      awaitShown(topic, () -> describe(admin, topic).partitions().size() >= totalCount);
+      awaitShown(topic, look -> TopicErrors.describe(admin, topic, look).partitions().size() >= totalCount);
       log.info("topic {}: {} → {} partitions", topic, current, totalCount);
       return new TopicSummary(topic, description.isInternal(), totalCount, replicationFactor(description));
     });
@@ -244,9 +222,9 @@ public final class TopicService {
 
   public void delete(String clusterId, String topic) {
     refuseReserved(topic, "delete or rename it");
-    admin(clusterId, topic, admin -> {
-      refuseInternal(describe(admin, topic), "delete or rename it");
-      admin.deleteTopics(List.of(topic), new DeleteTopicsOptions().timeoutMs(CALL_MS)).all().get();
+    admin(clusterId, topic, (admin, deadline) -> {
+      refuseInternal(TopicErrors.describe(admin, topic, deadline), "delete or rename it");
+      deadline.await(admin.deleteTopics(List.of(topic), deadline.limit(new DeleteTopicsOptions())).all());
       log.info("deleted topic {}", topic);
       return null;
     });
@@ -256,8 +234,8 @@ public final class TopicService {
   public TopicSummary cloneTopic(String clusterId, String source, String newName) {
     TopicNames.check(source);
     String target = newName(newName, "new topic name");
-    return admin(clusterId, source, admin -> {
-      TopicSummary created = createLike(admin, source, target);
+    return admin(clusterId, source, (admin, deadline) -> {
+      TopicSummary created = createLike(admin, deadline, source, target);
       log.info("cloned topic {} as {}", source, target);
       return created;
     });
@@ -271,25 +249,25 @@ public final class TopicService {
     refuseReserved(source, "delete or rename it");
     String target = newName(newName, "new topic name");
     if (target.equals(source)) {
-      throw ApiException.badRequest("The new name is the topic's current name; enter another name.");
+      throw Problem.badRequest("The new name is the topic's current name; enter another name.");
     }
-    return admin(clusterId, source, admin -> {
-      refuseInternal(describe(admin, source), "delete or rename it");
+    return admin(clusterId, source, (admin, deadline) -> {
+      refuseInternal(TopicErrors.describe(admin, source, deadline), "delete or rename it");
       TopicSummary created;
       try {
-        created = createLike(admin, source, target);
-      } catch (ApiException e) {
+        created = createLike(admin, deadline, source, target);
+      } catch (Problem e) {
         if (e.status() == 404) {
           throw e;
         }
-        throw new ApiException(e.status(), e.getMessage() + " “" + source + "” was not renamed and is unchanged.",
-            e.error());
+        throw new Problem(e.status(), e.getMessage() + " “" + source + "” was not renamed and is unchanged.",
+            e.reason());
       }
       try {
-        admin.deleteTopics(List.of(source), new DeleteTopicsOptions().timeoutMs(CALL_MS)).all().get();
+        deadline.await(admin.deleteTopics(List.of(source), deadline.limit(new DeleteTopicsOptions())).all());
       } catch (Exception e) {
         log.warn("renaming {} to {}: the new topic exists, the old one could not be deleted", source, target, e);
-        throw new ApiException(502, "“" + target + "” was created, but “" + source + "” could not be deleted: "
+        throw new Problem(502, "“" + target + "” was created, but “" + source + "” could not be deleted: "
             + TopicErrors.detail(KafkaErrors.unwrap(e)) + ". Both topics exist now; delete “" + source
             + "” once the cause is fixed.", "Rename incomplete");
       }
@@ -302,7 +280,7 @@ public final class TopicService {
   private static String newName(String name, String what) {
     String checked = TopicNames.require(name, what);
     if (TopicNames.isReserved(checked)) {
-      throw ApiException.badRequest("“" + checked + "” begins with “__”, which Kafka keeps for its internal topics;"
+      throw Problem.badRequest("“" + checked + "” begins with “__”, which Kafka keeps for its internal topics;"
           + " Nerio would then protect the new topic as one of them. Choose a name without “__” at the start.");
     }
     return checked;
@@ -310,7 +288,7 @@ public final class TopicService {
 
   private static void requireWithinBound(int partitions) {
     if (partitions > MAX_PARTITIONS) {
-      throw ApiException.badRequest("Nerio gives a topic at most " + String.format(Locale.ROOT, "%,d", MAX_PARTITIONS)
+      throw Problem.badRequest("Nerio gives a topic at most " + String.format(Locale.ROOT, "%,d", MAX_PARTITIONS)
           + " partitions, not " + String.format(Locale.ROOT, "%,d", partitions) + ". Enter a smaller total.");
     }
   }
@@ -337,7 +315,8 @@ public final class TopicService {
   private static Exception partitionsFailed(Admin admin, String topic, int before, int asked, Exception failure) {
     int now;
     try {
-      now = describe(admin, topic).partitions().size();
+      // A look of its own: the failed increase may have spent the answer's deadline.
+      now = TopicErrors.describe(admin, topic, new Deadline(REQUEST_TIME)).partitions().size();
     } catch (Exception e) {
       log.warn("topic {}: adding partitions failed, and the count after it is not known", topic, e);
       return TopicErrors.translate(failure, topic);
@@ -350,22 +329,23 @@ public final class TopicService {
       return TopicErrors.translate(failure, topic);
     }
     log.warn("topic {}: adding partitions ({} → {}) stopped at {}", topic, before, asked, now, failure);
-    return new ApiException(502, "Kafka added only some of the partitions: “" + topic + "” has " + now + " partitions"
+    return new Problem(502, "Kafka added only some of the partitions: “" + topic + "” has " + now + " partitions"
         + " now, not the " + asked + " asked for (" + TopicErrors.detail(KafkaErrors.unwrap(failure)) + ").",
         "Partitions partly added");
   }
 
-  private TopicSummary createLike(Admin admin, String source, String target) throws Exception {
+  private TopicSummary createLike(Admin admin, Deadline deadline, String source, String target) throws Exception {
     // Refused before anything is made: an existing target is never touched.
-    if (admin.listTopics(new ListTopicsOptions().listInternal(true).timeoutMs(CALL_MS)).names().get().contains(target)) {
+    if (deadline.await(admin.listTopics(deadline.limit(new ListTopicsOptions().listInternal(true))).names())
+        .contains(target)) {
       throw TopicErrors.exists(target);
     }
     ConfigResource resource = new ConfigResource(ConfigResource.Type.TOPIC, source);
     KafkaFuture<Config> configFuture = admin.describeConfigs(List.of(resource),
-        new DescribeConfigsOptions().timeoutMs(CALL_MS)).values().get(resource);
-    TopicDescription description = describe(admin, source);
+        deadline.limit(new DescribeConfigsOptions())).values().get(resource);
+    TopicDescription description = TopicErrors.describe(admin, source, deadline);
     Map<String, String> overrides = new LinkedHashMap<>();
-    for (ConfigEntry entry : configFuture.get().entries()) {
+    for (ConfigEntry entry : deadline.await(configFuture).entries()) {
       // A secret override is not readable, so it cannot be carried over.
       if (isOverride(entry) && entry.value() != null) {
         overrides.put(entry.name(), entry.value());
@@ -373,24 +353,30 @@ public final class TopicService {
     }
     int partitions = description.partitions().size();
     int factor = replicationFactor(description);
-    createTopic(admin, new NewTopic(target, Optional.of(partitions), Optional.of((short) factor)).configs(overrides));
+    createTopic(admin, deadline, new NewTopic(target, Optional.of(partitions), Optional.of((short) factor)).configs(overrides));
     return new TopicSummary(target, false, partitions, factor);
   }
 
   /** Creates the topic and waits until the brokers know it, so that the next request finds it. */
-  private static void createTopic(Admin admin, NewTopic topic) throws Exception {
+  private static void createTopic(Admin admin, Deadline deadline, NewTopic topic) throws Exception {
     try {
-      admin.createTopics(List.of(topic), new CreateTopicsOptions().timeoutMs(CALL_MS)).all().get();
+      deadline.await(admin.createTopics(List.of(topic), deadline.limit(new CreateTopicsOptions())).all());
     } catch (Exception e) {
       throw TopicErrors.translate(e, topic.name());
     }
-    awaitShown(topic.name(), () -> describe(admin, topic.name()) != null);
+    awaitShown(topic.name(), look -> TopicErrors.describe(admin, topic.name(), look) != null);
   }
 
-  /** A look at the cluster that tells whether it shows a change yet. */
+  /** A look at the cluster, within the wait's deadline, that tells whether it shows a change yet. */
   @FunctionalInterface
   private interface Shown {
-    boolean test() throws Exception;
+    boolean test(Deadline look) throws Exception;
+  }
+
+  /** A call on the cluster with the answer's deadline. */
+  @FunctionalInterface
+  private interface TopicCall<T> {
+    T apply(Admin admin, Deadline deadline) throws Exception;
   }
 
   /**
@@ -398,41 +384,32 @@ public final class TopicService {
    * answer would still see the old state. Waits, within a bound, until a look shows the change.
    */
   private static void awaitShown(String topic, Shown shown) throws Exception {
-    long end = System.nanoTime() + TimeUnit.MILLISECONDS.toNanos(VISIBLE_WAIT_MS);
+    Deadline window = new Deadline(VISIBLE_WAIT);
     while (true) {
       try {
-        if (shown.test()) {
+        if (shown.test(window)) {
           return;
         }
-      } catch (ApiException e) {
+      } catch (Problem e) {
         if (e.status() != 404) {
           throw e;
         }
       }
-      if (System.nanoTime() > end) {
+      if (window.remaining().isZero()) {
         // accepted all the same; only slow to show
-        log.info("the change to topic {} did not show within {} ms", topic, VISIBLE_WAIT_MS);
+        log.info("the change to topic {} did not show within {}", topic, VISIBLE_WAIT);
         return;
       }
       Thread.sleep(50);
     }
   }
 
-  static TopicDescription describe(Admin admin, String topic) throws Exception {
-    try {
-      return admin.describeTopics(List.of(topic), new DescribeTopicsOptions().timeoutMs(CALL_MS))
-          .topicNameValues().get(topic).get();
-    } catch (Exception e) {
-      throw TopicErrors.translate(e, topic);
-    }
-  }
-
   /** Runs a call on the cluster, with Kafka's answers about {@code topic} turned into sentences naming it. */
-  private <T> T admin(String clusterId, String topic, AdminCall<T> call) {
+  private <T> T admin(String clusterId, String topic, TopicCall<T> call) {
     return access.admin(clusterId, LIMIT, admin -> {
       try {
-        return call.apply(admin);
-      } catch (ApiException e) {
+        return call.apply(admin, new Deadline(REQUEST_TIME));
+      } catch (Problem e) {
         throw e;
       } catch (Exception e) {
         throw topic == null ? e : TopicErrors.translate(e, topic);
@@ -456,56 +433,17 @@ public final class TopicService {
     return nodes.stream().map(Node::id).toList();
   }
 
-  /**
-   * Beginning and end offset of every partition by number, from one batched call for each; null where a
-   * partition has no leader to tell them.
-   */
-  static Map<Integer, Long[]> offsetRanges(Admin admin, TopicDescription description) throws Exception {
-    List<TopicPartition> partitions = description.partitions().stream()
-        .map(p -> new TopicPartition(description.name(), p.partition())).toList();
-    ListOffsetsOptions options = new ListOffsetsOptions().timeoutMs(CALL_MS);
-    ListOffsetsResult begins = admin.listOffsets(OffsetRequests.at(partitions, OffsetSpec.earliest()), options);
-    ListOffsetsResult ends = admin.listOffsets(OffsetRequests.at(partitions, OffsetSpec.latest()), options);
-    Map<Integer, Long[]> ranges = new LinkedHashMap<>();
-    for (TopicPartition tp : partitions) {
-      ranges.put(tp.partition(), new Long[] {offset(begins, tp), offset(ends, tp)});
-    }
-    return ranges;
-  }
-
-  /** A partition without a leader cannot tell its offsets; the rest of the detail is still worth showing. */
-  private static Long offset(ListOffsetsResult result, TopicPartition tp) throws Exception {
-    try {
-      return result.partitionResult(tp).get().offset();
-    } catch (Exception e) {
-      Throwable t = KafkaErrors.unwrap(e);
-      if (t instanceof org.apache.kafka.common.errors.RetriableException) {
-        log.info("no offsets for {}: {}", tp, t.getMessage());
-        return null;
-      }
-      throw e;
-    }
-  }
-
   private static Map<String, String> overrides(Map<String, String> configs) {
     Map<String, String> result = new LinkedHashMap<>();
     if (configs != null) {
       configs.forEach((key, value) -> {
-        String k = configKey(key);
+        String k = ConfigChange.key(key, EXAMPLE_KEY);
         if (value == null) {
-          throw ApiException.badRequest("The setting “" + k + "” has no value; enter one or remove the row.");
+          throw Problem.badRequest("The setting “" + k + "” has no value; enter one or remove the row.");
         }
         result.put(k, value);
       });
     }
     return result;
-  }
-
-  private static String configKey(String key) {
-    String k = key == null ? "" : key.strip();
-    if (k.isEmpty()) {
-      throw ApiException.badRequest("A configuration key is empty; enter a key such as retention.ms.");
-    }
-    return k;
   }
 }

@@ -5,11 +5,12 @@ import static org.junit.jupiter.api.Assertions.assertNotSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import io.nerio.agent.http.Json;
+import io.nerio.agent.connection.ConnectionFields;
+import io.nerio.agent.core.Json;
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.Gateways;
 import io.nerio.agent.kafka.KafkaGateway;
-import io.nerio.agent.kafka.ProblemException;
 import io.nerio.agent.kafka.TailConsumer;
 import io.nerio.agent.store.ClusterStore;
 import java.nio.file.Files;
@@ -47,8 +48,7 @@ class ClusterClientsTest {
   private static ClusterRequest request(String description) {
     String bootstrap = System.getenv("NERIO_KAFKA_BOOTSTRAP");
     assertTrue(bootstrap != null && !bootstrap.isBlank(), "source build/kafka/env.sh, which names the local broker");
-    return new ClusterRequest("Clients", bootstrap, description, null, "PLAINTEXT", null, null, null, null, null,
-        null, null, null, null, null, null, null);
+    return new ClusterRequest("Clients", description, null, ConnectionFields.of(bootstrap, "PLAINTEXT"));
   }
 
   @Test
@@ -65,8 +65,8 @@ class ClusterClientsTest {
   void deletingEndsTheTailsAndTheClusterIsGone() throws Exception {
     String id = service.create(request(null)).id();
     assertTailEndsWhen(access.gateway(id), () -> service.delete(id));
-    ProblemException gone = assertThrows(ProblemException.class, () -> access.gateway(id));
-    assertEquals(404, gone.problem().status());
+    Problem gone = assertThrows(Problem.class, () -> access.gateway(id));
+    assertEquals(404, gone.status());
   }
 
   private static void assertTailEndsWhen(KafkaGateway gateway, Runnable change) throws Exception {

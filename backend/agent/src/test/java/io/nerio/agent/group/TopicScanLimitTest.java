@@ -4,8 +4,8 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import io.nerio.agent.connection.ConnectionSettings;
 import io.nerio.agent.kafka.ClusterAccess;
-import io.nerio.agent.kafka.ConnectionSettings;
 import io.nerio.agent.kafka.Gateways;
 import java.time.Duration;
 import java.util.ArrayList;

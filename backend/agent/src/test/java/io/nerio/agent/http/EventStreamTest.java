@@ -3,6 +3,8 @@ package io.nerio.agent.http;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import io.nerio.agent.core.Json;
+import io.nerio.agent.core.Problem;
 import java.io.BufferedReader;
 import java.io.InputStreamReader;
 import java.net.URI;
@@ -40,7 +42,7 @@ class EventStreamTest {
       stream.send(null, null, request.path("name") + " after " + stream.lastEventId());
     });
     router.stream("/failing", (request, stream) -> {
-      throw ApiException.notFound("There is no such topic.");
+      throw Problem.notFound("There is no such topic.");
     });
     router.stream("/endless", (request, stream) -> {
       try {

@@ -1,8 +1,10 @@
 package io.nerio.agent.kafka;
 
+import io.nerio.agent.connection.ConnectionSettings;
+
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
-import io.nerio.agent.kafka.ConnectionSettings.SaslMechanism;
+import io.nerio.agent.connection.ConnectionSettings.SaslMechanism;
 import java.util.List;
 import java.util.Map;
 import javax.security.auth.login.AppConfigurationEntry;

@@ -1,5 +1,7 @@
 package io.nerio.agent.kafka;
 
+import io.nerio.agent.connection.ConnectionSettings;
+
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 

@@ -5,12 +5,14 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import io.nerio.agent.kafka.ConnectionSettings.SaslMechanism;
-import io.nerio.agent.kafka.ConnectionSettings.SecurityProtocol;
+import io.nerio.agent.connection.ConnectionSettings;
+import io.nerio.agent.connection.ConnectionSettings.SaslMechanism;
+import io.nerio.agent.connection.ConnectionSettings.SecurityProtocol;
+import io.nerio.agent.core.Problem;
 import java.time.Duration;
+import java.util.Map;
 import java.util.concurrent.ExecutionException;
 import org.apache.kafka.common.KafkaException;
-import java.util.Map;
 import org.apache.kafka.common.config.types.Password;
 import org.apache.kafka.common.security.JaasContext;
 import org.junit.jupiter.api.Test;
@@ -36,13 +38,13 @@ class KafkaErrorsTest {
 
     try (Gateways gateways = new Gateways()) {
       KafkaGateway gateway = gateways.forCluster("scrub", settings);
-      KafkaErrors.Problem problem = KafkaErrors.classify(failure, "“Orders”", Duration.ofSeconds(10));
+      Problem problem = KafkaErrors.classify(failure, "“Orders”", Duration.ofSeconds(10));
       assertFalse(problem.sentence().contains("Scram-line"), problem.sentence());
       assertTrue(problem.sentence().contains(Secrets.MASK), problem.sentence());
       gateway.close();
     }
     // Once no connection uses it, it is no longer a secret in use (and not kept).
-    KafkaErrors.Problem after = KafkaErrors.classify(failure, "“Orders”", Duration.ofSeconds(10));
+    Problem after = KafkaErrors.classify(failure, "“Orders”", Duration.ofSeconds(10));
     assertTrue(after.sentence().contains("Scram-line-two-E4r"));
   }
 
@@ -50,7 +52,7 @@ class KafkaErrorsTest {
   void classNamesAreLeftOutOfSentences() {
     Exception failure = new KafkaException("Failed to load SSL keystore /tmp/x.jks of type JKS",
         new java.io.EOFException());
-    KafkaErrors.Problem problem = KafkaErrors.classify(failure, "“Orders”", Duration.ofSeconds(10));
+    Problem problem = KafkaErrors.classify(failure, "“Orders”", Duration.ofSeconds(10));
     assertEquals("A key or trust store of “Orders” could not be opened (Failed to load SSL keystore /tmp/x.jks of type"
         + " JKS). Check the file and its password.", problem.sentence());
 

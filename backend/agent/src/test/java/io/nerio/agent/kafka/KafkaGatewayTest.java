@@ -7,6 +7,8 @@ import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import io.nerio.agent.connection.ConnectionSettings;
+import io.nerio.agent.core.Problem;
 import java.nio.charset.StandardCharsets;
 import java.time.Duration;
 import java.util.List;
@@ -81,6 +83,28 @@ class KafkaGatewayTest {
     }, LIMIT);
     assertEquals(2, read.size());
     assertArrayEquals("v1".getBytes(StandardCharsets.UTF_8), read.get(1).value());
+  }
+
+  @Test
+  void openingAClusterMakesItsFirstConsumerBeforeAnyRead() throws Exception {
+    // The topic's creation before each test was the cluster's first Admin call: it opened the cluster.
+    long end = System.nanoTime() + TimeUnit.SECONDS.toNanos(10);
+    while (gateway.idleConsumers() == 0 && System.nanoTime() < end) {
+      Thread.sleep(20);
+    }
+    assertEquals(1, gateway.idleConsumers(), "the opened cluster's pool holds one consumer");
+    Consumer<?, ?> lent = gateway.withConsumer(c -> {
+      assertEquals(0, gateway.idleConsumers(), "the read borrows the prepared consumer");
+      return c;
+    }, LIMIT);
+    assertEquals(1, gateway.idleConsumers());
+    assertSame(lent, gateway.withConsumer(c -> c, LIMIT), "the prepared consumer stays in the pool");
+
+    KafkaGateway unsaved = gateways.transientGateway(plaintext());
+    unsaved.call(admin -> admin.describeCluster().nodes().get(), LIMIT);
+    Thread.sleep(300);
+    assertEquals(0, unsaved.idleConsumers(), "settings under test open no reader");
+    unsaved.close();
   }
 
   @Test
@@ -165,7 +189,7 @@ class KafkaGatewayTest {
   @Test
   void anUnknownClusterIsANotFoundProblem() {
     ClusterAccess access = new ClusterAccess(gateways, id -> Optional.empty());
-    ProblemException problem = assertThrows(ProblemException.class, () -> access.gateway("missing"));
-    assertEquals(404, problem.problem().status());
+    Problem problem = assertThrows(Problem.class, () -> access.gateway("missing"));
+    assertEquals(404, problem.status());
   }
 }

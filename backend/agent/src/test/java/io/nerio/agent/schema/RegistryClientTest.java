@@ -10,7 +10,9 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.sun.net.httpserver.HttpServer;
-import io.nerio.agent.schema.RegistrySettings.Auth;
+import io.nerio.agent.core.Problem;
+import io.nerio.agent.connection.ConnectionSettings.RegistryAuth;
+import io.nerio.agent.connection.ConnectionSettings.SchemaRegistry;
 import io.nerio.agent.schema.RegistryTypes.Registered;
 import io.nerio.agent.schema.RegistryTypes.SchemaText;
 import io.nerio.agent.schema.RegistryTypes.SubjectVersion;
@@ -39,7 +41,7 @@ class RegistryClientTest {
       + "{\"name\":\"n\",\"type\":\"int\",\"default\":0}]}";
 
   static RegistryClient client(String url) {
-    return new RegistryClient(RegistrySettings.open(url), null);
+    return new RegistryClient(SchemaRegistry.open(url), null);
   }
 
   @Test
@@ -67,9 +69,9 @@ class RegistryClientTest {
     assertEquals(1, client.deleteVersion(subject, 1));
     assertTrue(client.deleteSubject(subject).contains(2));
 
-    RegistryException gone = assertThrows(RegistryException.class, () -> client.versions(subject));
+    Problem gone = assertThrows(Problem.class, () -> client.versions(subject));
     assertEquals(404, gone.status());
-    assertEquals("Subject not found", gone.error());
+    assertEquals("Subject not found", gone.reason());
     assertEquals("The schema registry refused: subject \"" + subject + "\" not found.", gone.getMessage());
   }
 
@@ -86,10 +88,10 @@ class RegistryClientTest {
     HttpServer stub = stub(409, "application/vnd.schemaregistry.v1+json", recorded);
     try {
       RegistryClient client = client("http://127.0.0.1:" + stub.getAddress().getPort());
-      RegistryException e = assertThrows(RegistryException.class,
+      Problem e = assertThrows(Problem.class,
           () -> client.register("orders-value", new SchemaText(AVRO_V2, null, null)));
       assertEquals(409, e.status());
-      assertEquals("Incompatible schema", e.error());
+      assertEquals("Incompatible schema", e.reason());
       assertTrue(e.getMessage().startsWith("The schema registry refused: Schema being registered is incompatible "
           + "with an earlier schema for subject \"orders-value\""), e.getMessage());
     } finally {
@@ -114,13 +116,13 @@ class RegistryClientTest {
           {basic(TestRegistry.url().replace("http:", "https:"), user), 502, "The TLS connection to the schema registry"},
           {basic("http://127.0.0.1:" + html.getAddress().getPort(), user), 502, "did not answer as a schema registry (HTTP 200)"},
           {basic("http://127.0.0.1:" + notFound.getAddress().getPort(), user), 502, "did not answer as a schema registry (HTTP 404)"},
-          {RegistrySettings.open(auth), 401, "refused the login (401)"},
+          {SchemaRegistry.open(auth), 401, "refused the login (401)"},
           {basic(auth, user), 403, "does not allow this to these credentials (403)"},
           {bearer(auth), 403, "does not allow this to these credentials (403)"},
       };
       for (Object[] c : cases) {
-        RegistrySettings settings = (RegistrySettings) c[0];
-        RegistryException e = assertThrows(RegistryException.class, () -> new RegistryClient(settings, null).subjects());
+        SchemaRegistry settings = (SchemaRegistry) c[0];
+        Problem e = assertThrows(Problem.class, () -> new RegistryClient(settings, null).subjects());
         assertEquals(c[1], e.status(), e.getMessage());
         assertTrue(e.getMessage().contains((String) c[2]), c[2] + " <> " + e.getMessage());
         noSecret(e.getMessage());
@@ -136,7 +138,7 @@ class RegistryClientTest {
 
   @Test
   void basicCredentialsOpenTheRegistryThatAsksForThem() {
-    RegistrySettings settings = new RegistrySettings(env("NERIO_SCHEMA_REGISTRY_AUTH_URL"), Auth.BASIC,
+    SchemaRegistry settings = new SchemaRegistry(env("NERIO_SCHEMA_REGISTRY_AUTH_URL"), RegistryAuth.BASIC,
         env("NERIO_SCHEMA_REGISTRY_USER"), env("NERIO_SCHEMA_REGISTRY_PASSWORD"), null, null, null);
     assertTrue(new RegistryClient(settings, null).subjects() instanceof List);
   }
@@ -144,20 +146,20 @@ class RegistryClientTest {
   @Test
   void settingsThatCannotBeUsedAreRefusedBeforeAnyCall() {
     Object[][] cases = {
-        {RegistrySettings.open(null), "The schema registry needs a URL."},
-        {RegistrySettings.open("ftp://127.0.0.1:1"), "must start with http:// or https://"},
-        {RegistrySettings.open("http://nerio:" + PASSWORD + "@127.0.0.1:1"), "must not hold a user name or password"},
-        {RegistrySettings.open("http://127.0.0.1:1/?x=1"), "must not have a query"},
-        {new RegistrySettings("http://127.0.0.1:1", Auth.BASIC, "nerio", null, null, null, null), "needs a user name and a password"},
-        {new RegistrySettings("http://127.0.0.1:1", Auth.BEARER, null, null, " ", null, null), "needs a token"},
-        {new RegistrySettings("http://127.0.0.1:1", Auth.BEARER, null, null, TOKEN + "\r\nX-Evil: 1", null, null),
+        {SchemaRegistry.open(null), "The schema registry needs a URL."},
+        {SchemaRegistry.open("ftp://127.0.0.1:1"), "must start with http:// or https://"},
+        {SchemaRegistry.open("http://nerio:" + PASSWORD + "@127.0.0.1:1"), "must not hold a user name or password"},
+        {SchemaRegistry.open("http://127.0.0.1:1/?x=1"), "must not have a query"},
+        {new SchemaRegistry("http://127.0.0.1:1", RegistryAuth.BASIC, "nerio", null, null, null, null), "needs a user name and a password"},
+        {new SchemaRegistry("http://127.0.0.1:1", RegistryAuth.BEARER, null, null, " ", null, null), "needs a token"},
+        {new SchemaRegistry("http://127.0.0.1:1", RegistryAuth.BEARER, null, null, TOKEN + "\r\nX-Evil: 1", null, null),
             "contain a line break"},
-        {new RegistrySettings("https://127.0.0.1:1", Auth.NONE, null, null, null, "/nonexistent/trust.p12", PASSWORD),
+        {new SchemaRegistry("https://127.0.0.1:1", RegistryAuth.NONE, null, null, null, "/nonexistent/trust.p12", PASSWORD),
             "trust store /nonexistent/trust.p12 could not be read"},
     };
     for (Object[] c : cases) {
-      RegistrySettings settings = (RegistrySettings) c[0];
-      RegistryException e = assertThrows(RegistryException.class, () -> new RegistryClient(settings, null));
+      SchemaRegistry settings = (SchemaRegistry) c[0];
+      Problem e = assertThrows(Problem.class, () -> new RegistryClient(settings, null));
       assertEquals(400, e.status());
       assertTrue(e.getMessage().contains((String) c[1]), c[1] + " <> " + e.getMessage());
       noSecret(e.getMessage());
@@ -243,12 +245,12 @@ class RegistryClientTest {
     }
   }
 
-  static RegistrySettings basic(String url, String user) {
-    return new RegistrySettings(url, Auth.BASIC, user, PASSWORD, null, null, null);
+  static SchemaRegistry basic(String url, String user) {
+    return new SchemaRegistry(url, RegistryAuth.BASIC, user, PASSWORD, null, null, null);
   }
 
-  static RegistrySettings bearer(String url) {
-    return new RegistrySettings(url, Auth.BEARER, null, null, TOKEN, null, null);
+  static SchemaRegistry bearer(String url) {
+    return new SchemaRegistry(url, RegistryAuth.BEARER, null, null, TOKEN, null, null);
   }
 
   static void noSecret(String text) {

@@ -9,6 +9,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.google.protobuf.ByteString;
 import com.google.protobuf.CodedOutputStream;
 import com.google.protobuf.Timestamp;
+import io.nerio.agent.connection.ConnectionSettings.SchemaRegistry;
 import java.io.ByteArrayOutputStream;
 import java.math.BigDecimal;
 import java.nio.charset.StandardCharsets;
@@ -167,7 +168,7 @@ class SchemaDecodingTest {
     relay.start();
     try {
       SchemaCodec codec = new SchemaCodec(new SchemaCache(
-          new RegistryClient(RegistrySettings.open("http://127.0.0.1:" + relay.getAddress().getPort()), null)));
+          new RegistryClient(SchemaRegistry.open("http://127.0.0.1:" + relay.getAddress().getPort()), null)));
       byte[] avro = framed(f.avroId, avroPayment());
       byte[] order = framed(f.protoId, new byte[] {2, 2}, protoOrder());
       for (int i = 0; i < 50; i++) {

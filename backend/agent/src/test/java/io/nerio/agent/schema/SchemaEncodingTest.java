@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import io.nerio.agent.core.Problem;
 import io.nerio.agent.schema.SchemaCodec.EncodeRequest;
 import java.math.BigDecimal;
 import java.nio.ByteBuffer;
@@ -112,7 +113,7 @@ class SchemaEncodingTest {
     };
     SchemaCodec codec = TestRegistry.codec();
     for (Object[] c : cases) {
-      RegistryException e = assertThrows(RegistryException.class, () -> codec.encode(
+      Problem e = assertThrows(Problem.class, () -> codec.encode(
           new EncodeRequest((SchemaFormat) c[0], (String) c[1], null, (String) c[2], (String) c[3])), (String) c[4]);
       assertEquals(400, e.status(), e.getMessage());
       assertTrue(e.getMessage().startsWith((String) c[4]), "expected <" + c[4] + "> at the start of <" + e.getMessage() + ">");
@@ -121,7 +122,7 @@ class SchemaEncodingTest {
 
   @Test
   void onlyRegisteredSchemasAreUsed() {
-    RegistryException e = assertThrows(RegistryException.class, () -> TestRegistry.codec().encode(
+    Problem e = assertThrows(Problem.class, () -> TestRegistry.codec().encode(
         new EncodeRequest(SchemaFormat.AVRO, subject("nobody-value"), null, null, "{}")));
     assertEquals(404, e.status());
     assertTrue(e.getMessage().startsWith("The schema registry refused: "), e.getMessage());

@@ -7,6 +7,7 @@ import com.fasterxml.jackson.databind.JsonNode;
 import com.fasterxml.jackson.databind.ObjectMapper;
 import com.fasterxml.jackson.databind.node.ArrayNode;
 import com.fasterxml.jackson.databind.node.ObjectNode;
+import io.nerio.agent.connection.ConnectionSettings.SchemaRegistry;
 import java.io.ByteArrayOutputStream;
 import java.net.URI;
 import java.net.http.HttpClient;
@@ -78,7 +79,7 @@ final class TestRegistry {
   }
 
   static SchemaCodec codec() {
-    return new SchemaCodec(new SchemaCache(new RegistryClient(RegistrySettings.open(url()), null)));
+    return new SchemaCodec(new SchemaCache(new RegistryClient(SchemaRegistry.open(url()), null)));
   }
 
   static JsonNode json(String text) throws Exception {

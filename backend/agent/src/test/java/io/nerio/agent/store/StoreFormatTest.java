@@ -7,8 +7,8 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.fasterxml.jackson.databind.JsonNode;
 import com.fasterxml.jackson.databind.ObjectMapper;
-import io.nerio.agent.http.Json;
-import io.nerio.agent.kafka.ConnectionSettings;
+import io.nerio.agent.connection.ConnectionSettings;
+import io.nerio.agent.core.Json;
 import java.io.InputStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -105,6 +105,43 @@ class StoreFormatTest {
     }
     // And what was saved loads as it did.
     assertEquals(store.all(), ClusterStore.open(dir, JSON).all());
+  }
+
+  /**
+   * A schema registry is kept as an object of its own, its secrets sealed like the others; a cluster without one
+   * has no such key, so a store without registries keeps the layout above.
+   */
+  @Test
+  void aSchemaRegistryIsSavedSealedAndLoadsAgain() throws Exception {
+    Path dir = copyFixture();
+    ClusterStore store = ClusterStore.open(dir, JSON);
+    StoredCluster plain = store.all().stream().filter(c -> c.name().equals("Plain local")).findFirst().orElseThrow();
+    ConnectionSettings c = plain.connection();
+    ConnectionSettings.SchemaRegistry registry = new ConnectionSettings.SchemaRegistry("https://registry.example.test",
+        ConnectionSettings.RegistryAuth.BASIC, "reader", "registry-pass", "registry-token", "/etc/nerio/registry.jks",
+        "registry-trust-pass");
+    StoredCluster withRegistry = new StoredCluster(plain.id(), plain.name(), plain.description(), plain.color(),
+        plain.createdAt(), plain.createdBy(), c.with(c.sasl(), c.oauth(), c.tls(), registry));
+    store.put(withRegistry);
+
+    String text = Files.readString(dir.resolve(ClusterStore.FILE_NAME));
+    for (String secret : List.of("registry-pass", "registry-token", "registry-trust-pass")) {
+      assertTrue(!text.contains(secret), secret + " is in the file in clear");
+    }
+    JsonNode saved = JSON.readTree(text).get("clusters");
+    int withKey = 0;
+    for (JsonNode entry : saved) {
+      if (entry.has("schemaRegistry")) {
+        withKey++;
+        assertEquals("https://registry.example.test", entry.get("schemaRegistry").get("url").asText());
+        assertEquals("BASIC", entry.get("schemaRegistry").get("auth").asText());
+      }
+    }
+    assertEquals(1, withKey, "only the cluster with a registry has the key");
+
+    StoredCluster loaded = ClusterStore.open(dir, JSON).find(plain.id()).orElseThrow();
+    assertEquals(registry, loaded.connection().schemaRegistry());
+    assertEquals(withRegistry, loaded);
   }
 
   private static List<String> names(JsonNode node) {
