@@ -1,7 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { Page } from '@playwright/test';
-import { callAgent as call } from './agent-api';
-import { KAFKA_BOOTSTRAP, expect, test } from './fixtures';
+import { KAFKA_BOOTSTRAP, call, expect, test } from './fixtures';
 
 // The tests run in order on one topic of three partitions: what one produces, the next reads.
 test.describe.configure({ mode: 'serial' });

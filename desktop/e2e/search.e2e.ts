@@ -1,7 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { Page } from '@playwright/test';
-import { callAgent as call } from './agent-api';
-import { KAFKA_BOOTSTRAP, expect, test } from './fixtures';
+import { KAFKA_BOOTSTRAP, call, expect, test } from './fixtures';
 import { createTopic, deleteTopic } from './kafka';
 
 // One topic of three partitions written once; the tests only read it.

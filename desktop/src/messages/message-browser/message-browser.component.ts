@@ -12,6 +12,7 @@ import { browseQuery } from '../browse-query';
 import { JsonViewerComponent } from '../json-viewer/json-viewer.component';
 import { MessageRecord, POSITIONS, Position, recordId } from '../message.model';
 import { clockTime, fullTimestamp, rowPreview, valueFileName } from '../record-format';
+import { hasDecoded, shownSide } from '../record-schema';
 import { MessageBrowserStore } from './message-browser.store';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
@@ -73,7 +74,14 @@ export class MessageBrowserComponent {
     return selected ? recordId(selected) : null;
   });
 
+  /** Off: values written through a schema registry are shown as their decoded JSON. */
+  protected readonly raw = signal(false);
+  protected readonly canDecode = computed(() => hasDecoded(this.records()));
+  protected readonly shownKey = computed(() => this.shown('key'));
+  protected readonly shownValue = computed(() => this.shown('value'));
+
   protected readonly recordId = recordId;
+  protected readonly shownSide = shownSide;
   protected readonly clockTime = clockTime;
   protected readonly fullTimestamp = fullTimestamp;
   protected readonly rowPreview = rowPreview;
@@ -123,8 +131,12 @@ export class MessageBrowserComponent {
     this.mode.set(mode);
   }
 
+  protected toggleRaw(): void {
+    this.raw.update((raw) => !raw);
+  }
+
   protected async copyValue(): Promise<void> {
-    const text = this.selected()?.value ?? '';
+    const text = this.shownValue()?.text ?? '';
     try {
       await navigator.clipboard.writeText(text);
     } catch {
@@ -136,7 +148,12 @@ export class MessageBrowserComponent {
   protected download(): void {
     const record = this.selected();
     if (record) {
-      saveText(valueFileName(this.topicName(), record), record.value ?? '');
+      saveText(valueFileName(this.topicName(), record), this.shownValue()?.text ?? '');
     }
+  }
+
+  private shown(side: 'key' | 'value') {
+    const record = this.selected();
+    return record ? shownSide(record, side, this.raw()) : null;
   }
 }

@@ -20,6 +20,7 @@ export function setUpMessageTests(...providers: (Provider | EnvironmentProviders
 @Component({ selector: 'app-json-viewer', template: '{{ content() }}' })
 export class JsonViewerStub {
   readonly content = input<string | null>('');
+  readonly language = input<string>('auto');
 }
 
 /** Stands in for the filter's code editor: a text field that keeps the field's value, label and description. */

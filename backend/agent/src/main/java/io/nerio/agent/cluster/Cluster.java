@@ -23,10 +23,18 @@ public record Cluster(
     boolean hasOauthCredentials,
     boolean hasSslKeystore,
     boolean hasSslTruststorePassword,
-    boolean hasSslKeyPassword) {
+    boolean hasSslKeyPassword,
+    String schemaRegistryUrl,
+    String schemaRegistryAuth,
+    String schemaRegistryUsername,
+    String schemaRegistryTruststoreLocation,
+    boolean hasSchemaRegistryPassword,
+    boolean hasSchemaRegistryToken,
+    boolean hasSchemaRegistryTruststorePassword) {
 
   static Cluster of(StoredCluster cluster) {
     ConnectionSettings c = cluster.connection();
+    ConnectionSettings.SchemaRegistry r = c.schemaRegistry();
     return new Cluster(
         cluster.id(),
         cluster.name(),
@@ -45,6 +53,13 @@ public record Cluster(
         c.oauth().clientId() != null && c.oauth().clientSecret() != null,
         c.tls().keystoreLocation() != null,
         c.tls().truststorePassword() != null,
-        c.tls().keyPassword() != null);
+        c.tls().keyPassword() != null,
+        r.url(),
+        r.auth().name(),
+        r.username(),
+        r.truststoreLocation(),
+        r.password() != null,
+        r.token() != null,
+        r.truststorePassword() != null);
   }
 }
