@@ -97,3 +97,48 @@ export interface LiveTailHandle {
 export function recordId(record: Pick<MessageRecord, 'partition' | 'offset'>): string {
   return `${record.partition}-${record.offset}`;
 }
+
+export type SearchDirection = 'FORWARD' | 'BACKWARD';
+
+/** Why a search ended: the agent's reasons, CANCELLED also when the user stops it. */
+export type SearchEnd = 'LIMIT' | 'END_OF_RANGE' | 'MAX_SCANNED' | 'CANCELLED';
+
+/** A search as the agent takes it; null and '' leave a key out. */
+export interface SearchQuery {
+  text: string;
+  key: string;
+  /** A CEL expression over key, value, headers, partition, offset, timestamp and size. */
+  filter: string;
+  /** Milliseconds since the epoch; null reads from the earliest record. */
+  from: number | null;
+  /** Milliseconds since the epoch; null ends at the end offsets captured when the scan starts. */
+  to: number | null;
+  direction: SearchDirection;
+  limit: number | null;
+}
+
+/** How far a search has read one partition: `position` runs between `start` and `end`. */
+export interface PartitionProgress {
+  partition: number;
+  position: number;
+  start: number;
+  end: number;
+}
+
+export interface SearchProgress {
+  scanned: number;
+  matched: number;
+  /** Records the filter could not evaluate. */
+  skipped: number;
+  recordsPerSecond: number;
+  partitions: PartitionProgress[];
+}
+
+/** What a running search reports; after `stop` nothing more arrives. */
+export interface SearchListener {
+  match(record: MessageRecord): void;
+  progress(progress: SearchProgress): void;
+  done(reason: SearchEnd): void;
+  /** The agent's sentence: a refusal before the stream opened, or a failure during the scan. */
+  failed(message: string, refused: boolean): void;
+}

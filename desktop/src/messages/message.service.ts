@@ -1,11 +1,14 @@
-import { HttpClient } from '@angular/common/http';
+import { HttpClient, HttpEventType } from '@angular/common/http';
 import { Injectable, inject } from '@angular/core';
-import { Observable } from 'rxjs';
+import { Observable, catchError, filter, firstValueFrom, map, of, take } from 'rxjs';
+import { errorMessage } from '../shared/api/error-body';
 import { BackendService } from '../shared/api/backend.service';
 import { apiUrl } from '../shared/api/api-url';
 import { browseParams } from './browse-query';
 import { OPEN_EVENT_STREAM, followStream } from './live-tail';
-import { BrowseQuery, BrowseResult, LiveTailHandle, MessageRecord, ProduceRequest, ProduceResult } from './message.model';
+import { BrowseQuery, BrowseResult, LiveTailHandle, MessageRecord, ProduceRequest, ProduceResult, SearchListener, SearchQuery } from './message.model';
+import { ExportFormat, exportParams, searchParams } from './search-query';
+import { SEARCH_DISCONNECTED, SEARCH_REFUSED, followSearch } from './search-stream';
 
 /** The console's client of the agent's message endpoints. Stateless: each call is one request or one stream. */
 @Injectable({ providedIn: 'root' })
@@ -36,6 +39,40 @@ export class MessageService {
     const query = partition === null ? '' : `?partition=${partition}`;
     const url = `${this.messagesUrl(clusterId, topicName)}/stream${query}`;
     return followStream(this.openStream(url), onRecord, onError);
+  }
+
+  /**
+   * Runs a search on the agent's event stream. Like the live tail it bypasses the HTTP client; when the agent
+   * refuses the search (a filter that does not compile), one plain request for the same address reads the
+   * refusal's sentence.
+   */
+  search(clusterId: string, topicName: string, query: SearchQuery, listener: SearchListener): LiveTailHandle {
+    const url = `${this.messagesUrl(clusterId, topicName)}/search?${searchParams(query)}`;
+    return followSearch(this.openStream(url), listener, async () => (await this.refusal(url)) ?? SEARCH_DISCONNECTED);
+  }
+
+  /** The address of an export of every match of the query, answered as a file to save. */
+  exportUrl(clusterId: string, topicName: string, query: SearchQuery, format: ExportFormat): string {
+    return `${this.messagesUrl(clusterId, topicName)}/export?${exportParams(query, format)}`;
+  }
+
+  /**
+   * Why the agent refuses an export, or null when it accepts it. Asked before the file is saved: a refused
+   * download would otherwise replace the console with the agent's answer.
+   */
+  exportRefusal(clusterId: string, topicName: string, query: SearchQuery, format: ExportFormat): Promise<string | null> {
+    return this.refusal(this.exportUrl(clusterId, topicName, query, format));
+  }
+
+  /** One plain request for the address, dropped as soon as an answer that is no refusal begins. */
+  private refusal(url: string): Promise<string | null> {
+    const answer = this.http.get(url, { observe: 'events', reportProgress: true, responseType: 'text' }).pipe(
+      filter((event) => (event.type === HttpEventType.ResponseHeader && event.ok) || event.type === HttpEventType.Response),
+      take(1),
+      map(() => null),
+      catchError((failure: unknown) => of(errorMessage(failure, SEARCH_REFUSED))),
+    );
+    return firstValueFrom(answer, { defaultValue: null });
   }
 
   private messagesUrl(clusterId: string, topicName: string): string {

@@ -1,10 +1,8 @@
 import { HttpTestingController, TestRequest } from '@angular/common/http/testing';
-import { ComponentFixture, TestBed } from '@angular/core/testing';
-import { provideRouter } from '@angular/router';
-import { JsonViewerComponent } from '../json-viewer/json-viewer.component';
+import { ComponentFixture } from '@angular/core/testing';
 import { MessageHeader, MessageRecord, RecordSchema } from '../message.model';
 import { FakeEventStream, record } from '../testing/fake-event-stream';
-import { JsonViewerStub, setUpMessageTests } from '../testing/message-testing';
+import { openMessageBrowser } from '../testing/message-browser-testing';
 import { MessageBrowserComponent } from './message-browser.component';
 
 const API = 'http://127.0.0.1:8090/api/v1/clusters/c1/topics';
@@ -16,13 +14,7 @@ describe('MessageBrowserComponent', () => {
   let host: HTMLElement;
 
   beforeEach(async () => {
-    TestBed.overrideComponent(MessageBrowserComponent, { remove: { imports: [JsonViewerComponent] }, add: { imports: [JsonViewerStub] } });
-    ({ http, streams } = setUpMessageTests(provideRouter([])));
-    fixture = TestBed.createComponent(MessageBrowserComponent);
-    fixture.componentRef.setInput('clusterId', 'c1');
-    fixture.componentRef.setInput('topicName', 'orders');
-    host = fixture.nativeElement;
-    await fixture.whenStable();
+    ({ fixture, http, streams, host } = await openMessageBrowser());
   });
 
   afterEach(() => http.verify());

@@ -16,23 +16,46 @@ import { fullTimestamp, isTombstone, rowPreview, rowTime, valueFileName } from '
 import { hasDecoded, shownSide } from '../record-schema';
 import { MessageBrowserStore } from './message-browser.store';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
+import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
+import { MessageSearchComponent } from '../message-search/message-search.component';
+import { MessageSearchStore } from '../message-search/message-search.store';
+
+export type BrowserMode = 'browse' | 'search';
 
 /** Reads a topic's records from a chosen position, or follows it live, and shows the one selected. */
 @Component({
   selector: 'app-message-browser',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, RouterLink, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, CountPipe, JsonViewerComponent, TooltipDirective],
-  providers: [MessageBrowserStore],
+  imports: [
+    ReactiveFormsModule,
+    RouterLink,
+    IconComponent,
+    SpinnerComponent,
+    EmptyStateComponent,
+    NumberPipe,
+    CountPipe,
+    JsonViewerComponent,
+    TooltipDirective,
+    SegmentTabsComponent,
+    MessageSearchComponent,
+  ],
+  providers: [MessageBrowserStore, MessageSearchStore],
   templateUrl: './message-browser.component.html',
   styleUrl: './message-browser.component.css',
 })
 export class MessageBrowserComponent {
   protected readonly store = inject(MessageBrowserStore);
+  protected readonly search = inject(MessageSearchStore);
   private readonly toasts = inject(ToastService);
 
   readonly clusterId = input.required<string>();
   readonly topicName = input.required<string>();
 
+  protected readonly modes: readonly SegmentTab<BrowserMode>[] = [
+    { id: 'browse', label: 'Browse' },
+    { id: 'search', label: 'Search' },
+  ];
+  protected readonly mode = signal<BrowserMode>('browse');
   protected readonly positions = POSITIONS;
   protected readonly form = new FormGroup({
     position: new FormControl<Position>('LATEST', { nonNullable: true }),
@@ -45,14 +68,17 @@ export class MessageBrowserComponent {
   private readonly position = toSignal(this.form.controls.position.valueChanges, { initialValue: this.form.controls.position.value });
   protected readonly showOffset = computed(() => this.position() === 'OFFSET');
   protected readonly showTimestamp = computed(() => this.position() === 'TIMESTAMP');
+  /** The records on screen: the browse's or the search's matches, in the same table and viewer. */
+  protected readonly records = computed(() => (this.mode() === 'search' ? this.search.matches() : this.store.records()));
+  protected readonly selected = computed(() => (this.mode() === 'search' ? this.search.selected() : this.store.selected()));
   protected readonly selectedId = computed(() => {
-    const selected = this.store.selected();
+    const selected = this.selected();
     return selected ? recordId(selected) : null;
   });
 
   /** Off: values written through a schema registry are shown as their decoded JSON. */
   protected readonly raw = signal(false);
-  protected readonly canDecode = computed(() => hasDecoded(this.store.records()));
+  protected readonly canDecode = computed(() => hasDecoded(this.records()));
   protected readonly shownKey = computed(() => this.shown('key'));
   protected readonly shownValue = computed(() => this.shown('value'));
 
@@ -71,6 +97,7 @@ export class MessageBrowserComponent {
       this.topicName();
       untracked(() => {
         this.store.reset();
+        this.search.reset();
         this.load();
       });
     });
@@ -90,7 +117,22 @@ export class MessageBrowserComponent {
   }
 
   protected select(record: MessageRecord): void {
-    this.store.select(record);
+    if (this.mode() === 'search') {
+      this.search.select(record);
+    } else {
+      this.store.select(record);
+    }
+  }
+
+  /** Search and the live tail do not run side by side: a switch stops what the mode left behind. */
+  protected showMode(mode: BrowserMode): void {
+    if (mode === this.mode()) return;
+    if (mode === 'search') {
+      this.store.stopLive();
+    } else {
+      this.search.stop();
+    }
+    this.mode.set(mode);
   }
 
   protected toggleRaw(): void {
@@ -99,14 +141,14 @@ export class MessageBrowserComponent {
 
   /** Up and Down (and Home, End) move the selection through the list, and the focus with it. */
   protected moveSelection(event: KeyboardEvent): void {
-    const records = this.store.records();
+    const records = this.records();
     const at = records.findIndex((record) => recordId(record) === this.selectedId());
     const next = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: records.length - 1 }[event.key];
     if (next === undefined || next < 0 || next >= records.length) {
       return;
     }
     event.preventDefault();
-    this.store.select(records[next]);
+    this.select(records[next]);
     const rows = (event.currentTarget as HTMLElement).querySelectorAll<HTMLButtonElement>('button.row');
     rows[next]?.focus();
     rows[next]?.scrollIntoView({ block: 'nearest' });
@@ -123,14 +165,14 @@ export class MessageBrowserComponent {
   }
 
   protected download(): void {
-    const record = this.store.selected();
+    const record = this.selected();
     if (record) {
       saveText(valueFileName(this.topicName(), record), this.shownValue()?.text ?? '');
     }
   }
 
   private shown(side: 'key' | 'value') {
-    const record = this.store.selected();
+    const record = this.selected();
     return record ? shownSide(record, side, this.raw()) : null;
   }
 }

@@ -17,6 +17,7 @@ export class FakeEventStream extends EventTarget implements EventStream {
 
   open(): void {
     this.readyState = OPEN;
+    this.dispatchEvent(new Event('open'));
   }
 
   emit(data: string, type = 'message'): void {

@@ -1,6 +1,6 @@
 import { provideHttpClient } from '@angular/common/http';
 import { HttpTestingController, provideHttpClientTesting } from '@angular/common/http/testing';
-import { Component, EnvironmentProviders, Provider, input } from '@angular/core';
+import { Component, EnvironmentProviders, Provider, input, model, output } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { FakeEventStream, provideFakeEventStreams } from './fake-event-stream';
 
@@ -21,4 +21,17 @@ export function setUpMessageTests(...providers: (Provider | EnvironmentProviders
 export class JsonViewerStub {
   readonly content = input<string | null>('');
   readonly language = input<string>('auto');
+}
+
+/** Stands in for the filter's code editor: a text field that keeps the field's value, label and description. */
+@Component({
+  selector: 'app-cel-field',
+  template: `<input [attr.aria-label]="label()" [attr.aria-describedby]="describedBy()" [value]="value()" (input)="value.set($any($event.target).value)" />`,
+})
+export class CelFieldStub {
+  readonly value = model('');
+  readonly label = input('');
+  readonly placeholder = input('');
+  readonly describedBy = input<string | null>(null);
+  readonly submitted = output<void>();
 }
