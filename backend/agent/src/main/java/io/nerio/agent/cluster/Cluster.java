@@ -23,7 +23,8 @@ public record Cluster(
     boolean hasOauthCredentials,
     boolean hasSslKeystore,
     boolean hasSslTruststorePassword,
-    boolean hasSslKeyPassword) {
+    boolean hasSslKeyPassword,
+    boolean readOnly) {
 
   static Cluster of(StoredCluster cluster) {
     ConnectionSettings c = cluster.connection();
@@ -45,6 +46,7 @@ public record Cluster(
         c.oauth().clientId() != null && c.oauth().clientSecret() != null,
         c.tls().keystoreLocation() != null,
         c.tls().truststorePassword() != null,
-        c.tls().keyPassword() != null);
+        c.tls().keyPassword() != null,
+        cluster.readOnly());
   }
 }
