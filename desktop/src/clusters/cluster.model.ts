@@ -21,6 +21,8 @@ export interface Cluster {
   hasSslKeystore: boolean;
   hasSslTruststorePassword: boolean;
   hasSslKeyPassword: boolean;
+  /** The agent refuses every write to the cluster; editing the connection stays allowed. */
+  readOnly: boolean;
 }
 
 /** Body of create, update and the pre-save test: every field present, null where it does not apply. */
@@ -42,6 +44,7 @@ export interface ClusterRequest {
   sslKeystoreLocation: string | null;
   sslKeystorePassword: string | null;
   sslKeyPassword: string | null;
+  readOnly: boolean;
 }
 
 export interface ConnectionTestResult {

@@ -18,6 +18,7 @@ const form = (over: Partial<ClusterFormValue>): ClusterFormValue => ({
   sslKeystoreLocation: '/key.jks',
   sslKeystorePassword: 'kpw',
   sslKeyPassword: 'keypw',
+  readOnly: false,
   ...over,
 });
 

@@ -19,6 +19,7 @@ export interface ClusterFormValue {
   sslKeystoreLocation: string;
   sslKeystorePassword: string;
   sslKeyPassword: string;
+  readOnly: boolean;
 }
 
 export const usesSasl = (protocol: string) => protocol === 'SASL_PLAINTEXT' || protocol === 'SASL_SSL';
@@ -57,5 +58,6 @@ export function buildRequest(v: ClusterFormValue): ClusterRequest {
     sslKeystoreLocation: when(ssl, v.sslKeystoreLocation),
     sslKeystorePassword: when(ssl, v.sslKeystorePassword),
     sslKeyPassword: when(ssl, v.sslKeyPassword),
+    readOnly: v.readOnly,
   };
 }

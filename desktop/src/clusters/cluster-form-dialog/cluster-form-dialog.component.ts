@@ -134,6 +134,7 @@ export class ClusterFormDialogComponent {
       sslKeystoreLocation: [c?.sslKeystoreLocation ?? ''],
       sslKeystorePassword: [''],
       sslKeyPassword: [''],
+      readOnly: [c?.readOnly ?? false],
     });
   }
 }

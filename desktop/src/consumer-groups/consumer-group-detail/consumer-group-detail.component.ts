@@ -14,13 +14,14 @@ import { ConsumerGroupDetailStore } from './consumer-group-detail.store';
 import { byTopic, progress } from './topic-blocks';
 import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
+import { WriteActionDirective } from '../../clusters/write-action.directive';
 
 type Tab = 'offsets' | 'members';
 
 @Component({
   selector: 'app-consumer-group-detail',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [RouterLink, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, TooltipDirective, SegmentTabsComponent],
+  imports: [RouterLink, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, TooltipDirective, WriteActionDirective, SegmentTabsComponent],
   providers: [ConsumerGroupDetailStore],
   templateUrl: './consumer-group-detail.component.html',
   styleUrl: './consumer-group-detail.component.css',

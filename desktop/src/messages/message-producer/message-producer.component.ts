@@ -13,6 +13,7 @@ import { Encoding, ProduceResult } from '../message.model';
 import { MessageService } from '../message.service';
 import { buildProduceRequest } from '../produce-request';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
+import { WriteActionDirective } from '../../clusters/write-action.directive';
 
 const headerRow = () =>
   new FormGroup({
@@ -24,7 +25,7 @@ const headerRow = () =>
 @Component({
   selector: 'app-message-producer',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, RouterLink, IconComponent, SpinnerComponent, JsonViewerComponent, TooltipDirective],
+  imports: [ReactiveFormsModule, RouterLink, IconComponent, SpinnerComponent, JsonViewerComponent, TooltipDirective, WriteActionDirective],
   templateUrl: './message-producer.component.html',
   styleUrl: './message-producer.component.css',
 })

@@ -19,6 +19,7 @@ import { inSync, laneWidth } from './partition-lanes';
 import { TopicDetailStore, TopicTab } from './topic-detail.store';
 import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
+import { WriteActionDirective } from '../../clusters/write-action.directive';
 
 @Component({
   selector: 'app-topic-detail',
@@ -28,7 +29,7 @@ import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
     IconComponent,
     SpinnerComponent,
     NumberPipe,
-    TooltipDirective,
+    TooltipDirective, WriteActionDirective,
     SegmentTabsComponent,
     CopyBannerComponent,
     ConfigTableComponent,
