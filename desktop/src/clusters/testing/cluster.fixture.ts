@@ -21,6 +21,7 @@ export function cluster(id: string, name: string, over: Partial<Cluster> = {}): 
     hasSslKeystore: false,
     hasSslTruststorePassword: false,
     hasSslKeyPassword: false,
+    readOnly: false,
     ...over,
   };
 }
