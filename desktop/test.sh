@@ -48,6 +48,10 @@ if [ -z "${NERIO_KAFKA_BOOTSTRAP:-}" ]; then
   # shellcheck disable=SC1091
   . "$root/build/kafka/env.sh"
 fi
-trap '[ -n "$started_kafka" ] && "$root/scripts/kafka.sh" stop >/dev/null 2>&1' EXIT
+# The ACL and user views need a broker with an authorizer; it is started here and stopped again afterwards.
+trap '[ -n "$started_kafka" ] && "$root/scripts/kafka.sh" stop >/dev/null 2>&1; "$root/scripts/kafka.sh" stop-secure >/dev/null 2>&1' EXIT
+"$root/scripts/kafka.sh" start-secure >/dev/null
+# shellcheck disable=SC1091
+. "$root/build/kafka-secure/env.sh"
 
 npx playwright test

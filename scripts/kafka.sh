@@ -29,8 +29,21 @@
 #   scripts/kafka.sh stop-cluster     stop all three nodes and remove their data
 #   scripts/kafka.sh stop-node N      stop node N (1..3), keeping its data
 #   scripts/kafka.sh start-node N     start node N again and wait until it is up
-# build/kafka-cluster/env.sh exports NERIO_KAFKA_CLUSTER_BOOTSTRAP (all three brokers) and NERIO_KAFKA_SCRIPT.
+# build/kafka-cluster/env.sh exports NERIO_KAFKA_CLUSTER_BOOTSTRAP (all three brokers), NERIO_KAFKA_SCRIPT and the
+# port base, so that stop-node and start-node called with it reach the same nodes.
 # Ports: NERIO_KAFKA_CLUSTER_PORT_BASE (default 21290) + 2N-1 for node N's broker, + 2N for its controller.
+#
+# Opt-in, for the ACL, quota and SCRAM-user tests: a single node that runs KRaft's StandardAuthorizer, in
+# build/kafka-secure/, beside the others and independent of them.
+#   scripts/kafka.sh start-secure     start it (or reuse the running one) and wait until it is up
+#   scripts/kafka.sh stop-secure      stop it and remove its data
+# Its one client listener is SASL_PLAINTEXT (SCRAM-SHA-256 and SCRAM-SHA-512). Nobody may do anything without a
+# binding that allows it, except the super users: the broker itself (PLAIN, on the controller and inter-broker
+# connections) and the test harness's administrator. An ordinary user starts with no rights at all.
+# build/kafka-secure/env.sh exports NERIO_KAFKA_SECURE_BOOTSTRAP, NERIO_KAFKA_SECURE_ADMIN / _ADMIN_PASSWORD
+# (super user) and NERIO_KAFKA_SECURE_USER / _USER_PASSWORD (ordinary user); passwords are made at every start.
+# Ports: NERIO_KAFKA_SECURE_PORT_BASE (default 21190, clear of the benchmarks' brokers) + 2 for the client
+# listener, + 3 for the controller. NERIO_KAFKA_SECURE_DIR moves its folder (a private one beside the usual one).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -373,6 +386,18 @@ node_pid() { pid_running "$(node_pidfile "$1")" "$(node_props "$1")"; }
 # Small heaps and a quick JIT: three nodes share a developer's machine.
 cluster_jvm=(-Xms128m -Xmx512m -XX:+UseSerialGC -XX:TieredStopAtLevel=1 -Djava.awt.headless=true)
 
+# Settings of the nodes that share a developer's machine with others: few threads, no waiting, no cleaner.
+light_node_props() {
+  cat <<EOF
+group.initial.rebalance.delay.ms=0
+auto.create.topics.enable=false
+num.network.threads=2
+num.io.threads=2
+background.threads=2
+log.cleaner.enable=false
+EOF
+}
+
 write_node_config() {
   local n="$1" quorum="$2"
   mkdir -p "$cdir/node-$n"
@@ -394,12 +419,7 @@ transaction.state.log.replication.factor=3
 transaction.state.log.min.isr=2
 share.coordinator.state.topic.replication.factor=3
 share.coordinator.state.topic.min.isr=2
-group.initial.rebalance.delay.ms=0
-auto.create.topics.enable=false
-num.network.threads=2
-num.io.threads=2
-background.threads=2
-log.cleaner.enable=false
+$(light_node_props)
 EOF
 }
 
@@ -470,6 +490,7 @@ start_cluster() {
 # Written by scripts/kafka.sh start-cluster; source it.
 export NERIO_KAFKA_CLUSTER_BOOTSTRAP='$host:$(node_port 1),$host:$(node_port 2),$host:$(node_port 3)'
 export NERIO_KAFKA_SCRIPT='$root/scripts/kafka.sh'
+export NERIO_KAFKA_CLUSTER_PORT_BASE='$cbase'
 EOF
   mv "$cdir/env.sh.tmp" "$cdir/env.sh"
   log "cluster ready; source $cdir/env.sh"
@@ -525,6 +546,129 @@ start_node() {
   log "cluster node $n started"
 }
 
+# --- broker with an authorizer ----------------------------------------------------------------------------
+sdir="${NERIO_KAFKA_SECURE_DIR:-$root/build/kafka-secure}"
+sbase="${NERIO_KAFKA_SECURE_PORT_BASE:-21190}"
+sport=$((sbase + 2))
+sport_controller=$((sbase + 3))
+spidfile="$sdir/kafka.pid"
+secure_pid() { pid_running "$spidfile" "$sdir/server.properties"; }
+
+write_secure_config() {
+  local plain scram="org.apache.kafka.common.security.scram.ScramLoginModule required;"
+  # The broker logs in to its own controller and listener with PLAIN, as a super user.
+  plain="org.apache.kafka.common.security.plain.PlainLoginModule required username=\"broker\" password=\"$BROKER_PASSWORD\" user_broker=\"$BROKER_PASSWORD\";"
+  (
+    umask 077
+    cat >"$sdir/server.properties" <<EOF
+process.roles=broker,controller
+node.id=1
+controller.quorum.bootstrap.servers=$host:$sport_controller
+listeners=SASL_PLAINTEXT://$host:$sport,CONTROLLER://$host:$sport_controller
+advertised.listeners=SASL_PLAINTEXT://$host:$sport,CONTROLLER://$host:$sport_controller
+listener.security.protocol.map=SASL_PLAINTEXT:SASL_PLAINTEXT,CONTROLLER:SASL_PLAINTEXT
+inter.broker.listener.name=SASL_PLAINTEXT
+controller.listener.names=CONTROLLER
+sasl.mechanism.inter.broker.protocol=PLAIN
+sasl.mechanism.controller.protocol=PLAIN
+listener.name.controller.sasl.enabled.mechanisms=PLAIN
+listener.name.controller.plain.sasl.jaas.config=$plain
+listener.name.sasl_plaintext.sasl.enabled.mechanisms=PLAIN,SCRAM-SHA-256,SCRAM-SHA-512
+listener.name.sasl_plaintext.plain.sasl.jaas.config=$plain
+listener.name.sasl_plaintext.scram-sha-256.sasl.jaas.config=$scram
+listener.name.sasl_plaintext.scram-sha-512.sasl.jaas.config=$scram
+authorizer.class.name=org.apache.kafka.metadata.authorizer.StandardAuthorizer
+allow.everyone.if.no.acl.found=false
+super.users=User:broker;User:$ADMIN_USER
+log.dirs=$sdir/data
+num.partitions=1
+offsets.topic.replication.factor=1
+transaction.state.log.replication.factor=1
+transaction.state.log.min.isr=1
+share.coordinator.state.topic.replication.factor=1
+share.coordinator.state.topic.min.isr=1
+$(light_node_props)
+EOF
+  )
+  write_log4j2 "$sdir/log4j2.properties" WARN "logger.server.name = kafka.server.KafkaRaftServer" \
+    "logger.server.level = INFO"
+}
+
+start_secure() {
+  if secure_pid >/dev/null && [ -f "$sdir/env.sh" ]; then
+    log "secure broker already running"
+    return 0
+  fi
+  stop_secure_node
+  for p in "$sport" "$sport_controller"; do
+    port_open "$p" && die "port $p on $host is in use; set NERIO_KAFKA_SECURE_PORT_BASE to move the secure broker"
+  done
+  command -v openssl >/dev/null || die "openssl is needed to make the secure broker's passwords"
+  local java pid
+  java="$(java_bin)" || die "no Java runtime found (set JAVA_HOME or put java on the PATH)"
+  fetch_libs
+  rm -rf "$sdir/data" "$sdir/env.sh"
+  ADMIN_USER=nerio-admin
+  ADMIN_PASSWORD="$(secret)"
+  ORDINARY_USER=nerio-user
+  ORDINARY_PASSWORD="$(secret)"
+  BROKER_PASSWORD="$(secret)"
+  write_secure_config
+  "$java" "${cluster_jvm[@]}" -cp "$dir/libs/*" kafka.tools.StorageTool format --standalone -t "$(kafka_uuid)" \
+    -c "$sdir/server.properties" \
+    --add-scram "SCRAM-SHA-256=[name=$ADMIN_USER,password=$ADMIN_PASSWORD]" \
+    --add-scram "SCRAM-SHA-512=[name=$ADMIN_USER,password=$ADMIN_PASSWORD]" \
+    --add-scram "SCRAM-SHA-256=[name=$ORDINARY_USER,password=$ORDINARY_PASSWORD]" >"$sdir/format.log" 2>&1 \
+    || { cat "$sdir/format.log" >&2; die "formatting the secure broker failed"; }
+  log "starting a broker with an authorizer on $host:$sport (log: $sdir/server.log)"
+  setsid "$java" "${cluster_jvm[@]}" -Dlog4j2.configurationFile="$sdir/log4j2.properties" -cp "$dir/libs/*" \
+    kafka.Kafka "$sdir/server.properties" </dev/null >"$sdir/server.log" 2>&1 9>&- &
+  pid=$!
+  echo "$pid" >"$spidfile"
+  local deadline=$((SECONDS + start_timeout_s))
+  until grep -q 'Kafka Server started' "$sdir/server.log" 2>/dev/null && port_open "$sport"; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      tail -n 30 "$sdir/server.log" >&2
+      rm -f "$spidfile"
+      die "the secure broker exited during start-up"
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      tail -n 30 "$sdir/server.log" >&2
+      stop_pid "$pid" "$spidfile"
+      die "the secure broker was not ready within ${start_timeout_s}s"
+    fi
+    sleep 0.25
+  done
+  (
+    umask 077
+    cat >"$sdir/env.sh.tmp" <<EOF
+# Written by scripts/kafka.sh start-secure; source it.
+export NERIO_KAFKA_SECURE_BOOTSTRAP='$host:$sport'
+export NERIO_KAFKA_SECURE_ADMIN='$ADMIN_USER'
+export NERIO_KAFKA_SECURE_ADMIN_PASSWORD='$ADMIN_PASSWORD'
+export NERIO_KAFKA_SECURE_USER='$ORDINARY_USER'
+export NERIO_KAFKA_SECURE_USER_PASSWORD='$ORDINARY_PASSWORD'
+export NERIO_KAFKA_SECURE_LIBS='$dir/libs'
+EOF
+  )
+  mv "$sdir/env.sh.tmp" "$sdir/env.sh"
+  log "secure broker ready (pid $pid); source $sdir/env.sh"
+}
+
+stop_secure_node() {
+  local pid
+  if pid="$(secure_pid)"; then
+    stop_pid "$pid" "$spidfile"
+  fi
+  rm -f "$spidfile"
+}
+
+stop_secure() {
+  stop_secure_node
+  rm -rf "$sdir/data" "$sdir/env.sh"
+  log "secure broker stopped"
+}
+
 mkdir -p "$dir"
 cmd="${1:-}"
 case "$cmd" in
@@ -541,5 +685,11 @@ case "$cmd" in
     flock 9
     "${cmd//-/_}" "${2:-}"
     ;;
-  *) echo "usage: $0 start|stop|status|start-cluster|stop-cluster|stop-node N|start-node N" >&2; exit 2 ;;
+  start-secure|stop-secure)
+    mkdir -p "$sdir"
+    exec 9>"$sdir/start.lock"
+    flock 9
+    "${cmd//-/_}"
+    ;;
+  *) echo "usage: $0 start|stop|status|start-cluster|stop-cluster|stop-node N|start-node N|start-secure|stop-secure" >&2; exit 2 ;;
 esac

@@ -19,19 +19,14 @@ test('frame: routes, breadcrumb, sidebar and agent indicator', async ({ page }) 
   await page.getByRole('link', { name: 'Go to clusters' }).click();
   await expect(page).toHaveURL(/#\/clusters$/);
 
-  // Inside a cluster the sidebar offers its views; Brokers is not clickable.
+  // Inside a cluster the sidebar offers its views.
   await page.goto('/#/clusters/abc/overview');
   await expect(page.getByText('Active cluster')).toBeVisible();
   // Shown exactly as written, not transformed by the stylesheet.
   expect(await page.getByText('Active cluster').evaluate((el) => (el as HTMLElement).innerText)).toBe('Active cluster');
   await expect(page.getByRole('link', { name: 'Overview' })).toHaveClass(/nav-active/);
   await expect(page.getByRole('link', { name: 'Topics' })).toHaveAttribute('href', '#/clusters/abc/topics');
-  const brokers = page.locator('.nav-disabled', { hasText: 'Brokers' });
-  await expect(brokers).toHaveText(/Brokers\s*Soon/);
-  await brokers.hover();
-  await expect(page.locator('.nerio-tooltip')).toHaveText('Coming in a later milestone');
-  await brokers.click({ force: true });
-  await expect(page).toHaveURL(/#\/clusters\/abc\/overview$/);
+  await expect(page.getByRole('link', { name: 'Brokers' })).toHaveAttribute('href', '#/clusters/abc/brokers');
   // An unknown id: the agent's 404s arrive as toasts and the page stays empty.
   await expect(page.locator('app-toast-container .toast-error').first()).toBeVisible();
   await expect(page.locator('app-cluster-overview h1')).toHaveCount(0);

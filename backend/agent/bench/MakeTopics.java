@@ -5,17 +5,21 @@ import java.util.Optional;
 import org.apache.kafka.clients.admin.Admin;
 import org.apache.kafka.clients.admin.NewTopic;
 
-/** Creates {count} one-partition topics named {prefix}-00000 … in batches: java MakeTopics.java bootstrap prefix count. */
+/**
+ * Creates {count} topics named {prefix}-00000 … in batches, of one partition unless a fourth argument says more:
+ * java MakeTopics.java bootstrap prefix count [partitions].
+ */
 public class MakeTopics {
   public static void main(String[] args) throws Exception {
     String bootstrap = args[0];
     String prefix = args[1];
     int count = Integer.parseInt(args[2]);
+    int partitions = args.length > 3 ? Integer.parseInt(args[3]) : 1;
     try (Admin admin = Admin.create(Map.of("bootstrap.servers", bootstrap))) {
       for (int from = 0; from < count; from += 500) {
         List<NewTopic> batch = new ArrayList<>();
         for (int i = from; i < Math.min(count, from + 500); i++) {
-          batch.add(new NewTopic(String.format("%s-%05d", prefix, i), Optional.of(1), Optional.empty()));
+          batch.add(new NewTopic(String.format("%s-%05d", prefix, i), Optional.of(partitions), Optional.empty()));
         }
         admin.createTopics(batch).all().get();
       }

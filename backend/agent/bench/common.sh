@@ -25,6 +25,23 @@ private_broker_stop() {
   rm -rf "$kdir/data"
 }
 
+# Kafka's command-line tools from the broker's jars ($libs), logging warnings only; needs java and work.
+kafka_tool() {
+  [ -f "$work/log4j2.properties" ] || echo 'rootLogger.level = WARN' >"$work/log4j2.properties"
+  "$java" -Xms64m -Dlog4j2.configurationFile="$work/log4j2.properties" -cp "$libs/*" "$@"
+}
+
+# Median wall time of a command over the runs, in ms.
+time_runs() {
+  local times=() start
+  for _ in $(seq 1 "$runs"); do
+    start="$(now_ms)"
+    "$@" >/dev/null
+    times+=($(( $(now_ms) - start )))
+  done
+  printf '%s\n' "${times[@]}" | median
+}
+
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 # The median and the least of the numbers on stdin, one a line.
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }

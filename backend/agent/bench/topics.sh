@@ -31,25 +31,8 @@ bootstrap="127.0.0.1:$((port_base + 2))"
 libs="$kdir/libs"
 
 version="$(sed -n 's:.*<kafka.version>\(.*\)</kafka.version>.*:\1:p' "$agent_dir/pom.xml")"
-cat >"$work/log4j2.properties" <<LOG
-rootLogger.level = WARN
-LOG
-kafka_tool() {
-  "$java" -Xms64m -Dlog4j2.configurationFile="$work/log4j2.properties" -cp "$libs/*" "$@"
-}
 kafka_tool org.apache.kafka.tools.TopicCommand --version >/dev/null 2>&1 \
   || { echo "Kafka's command-line tools are missing from $libs (scripts/kafka/pom.xml brings them)" >&2; exit 1; }
-
-# Median wall time of a command over the runs, in ms.
-time_runs() {
-  local times=() start
-  for _ in $(seq 1 "$runs"); do
-    start="$(now_ms)"
-    "$@" >/dev/null
-    times+=($(( $(now_ms) - start )))
-  done
-  printf '%s\n' "${times[@]}" | median
-}
 
 echo "JDK: $("$java" -version 2>&1 | head -n 1); Kafka $version on $bootstrap (private broker)"
 start="$(now_ms)"

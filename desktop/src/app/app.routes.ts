@@ -40,6 +40,34 @@ export const routes: Routes = [
           ),
       },
       {
+        path: 'clusters/:clusterId/acls',
+        loadComponent: () => import('../security/acls/acls.component').then((m) => m.AclsComponent),
+      },
+      {
+        path: 'clusters/:clusterId/quotas',
+        loadComponent: () => import('../security/quotas/quotas.component').then((m) => m.QuotasComponent),
+      },
+      {
+        path: 'clusters/:clusterId/users',
+        loadComponent: () => import('../security/users/scram-users.component').then((m) => m.ScramUsersComponent),
+      },
+      {
+        path: 'clusters/:clusterId/brokers',
+        loadComponent: () => import('../brokers/broker-list/broker-list.component').then((m) => m.BrokerListComponent),
+      },
+      {
+        path: 'clusters/:clusterId/brokers/:brokerId',
+        loadComponent: () => import('../brokers/broker-config/broker-config.component').then((m) => m.BrokerConfigComponent),
+      },
+      {
+        path: 'clusters/:clusterId/reassignments',
+        loadComponent: () => import('../brokers/reassignments/reassignments.component').then((m) => m.ReassignmentsComponent),
+      },
+      {
+        path: 'clusters/:clusterId/health',
+        loadComponent: () => import('../brokers/health/health.component').then((m) => m.HealthComponent),
+      },
+      {
         path: 'clusters/:clusterId/topics/:topicName/messages',
         loadComponent: () =>
           import('../messages/message-browser/message-browser.component').then((m) => m.MessageBrowserComponent),

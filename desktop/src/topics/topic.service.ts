@@ -45,6 +45,11 @@ export class TopicService {
     return this.http.post<TopicSummary>(this.topicUrl(clusterId, topicName, 'rename'), { newName });
   }
 
+  /** Deletes each partition's records before the offset given; answers each partition's new first offset. */
+  deleteRecords(clusterId: string, topicName: string, before: Record<number, number>): Observable<Record<string, number>> {
+    return this.http.post<Record<string, number>>(this.topicUrl(clusterId, topicName, 'delete-records'), before);
+  }
+
   startCopy(clusterId: string, source: string, target: string): Observable<unknown> {
     return this.http.post(this.copiesUrl(clusterId), { source, target });
   }

@@ -1,9 +1,15 @@
-import { HttpErrorResponse, HttpInterceptorFn } from '@angular/common/http';
+import { HttpContextToken, HttpErrorResponse, HttpInterceptorFn } from '@angular/common/http';
 import { inject } from '@angular/core';
 import { catchError, throwError } from 'rxjs';
 import { ToastService } from '../../shared/toast/toast.service';
 import { AgentService } from './agent.service';
 import { errorBody } from '../../shared/api/error-body';
+
+/**
+ * The `error` reasons a request's view shows in its own way (an empty state, say) rather than as a toast; the
+ * failure still reaches the caller.
+ */
+export const VIEW_HANDLES_ERRORS = new HttpContextToken<readonly string[]>(() => []);
 
 /** Reports failures: no response starts the connection-loss check, an error status raises a toast. */
 export const errorInterceptor: HttpInterceptorFn = (req, next) => {
@@ -16,6 +22,9 @@ export const errorInterceptor: HttpInterceptorFn = (req, next) => {
           void agent.connectionLost();
         } else {
           const { message, error } = errorBody(failure);
+          if (error !== undefined && req.context.get(VIEW_HANDLES_ERRORS).includes(error)) {
+            return throwError(() => failure);
+          }
           toasts.error(message ?? `Request failed (${failure.status})`, error !== message ? error : undefined);
         }
       }

@@ -1,10 +1,10 @@
-import { HttpClient, HttpErrorResponse, provideHttpClient, withInterceptors } from '@angular/common/http';
+import { HttpClient, HttpContext, HttpErrorResponse, provideHttpClient, withInterceptors } from '@angular/common/http';
 import { HttpTestingController, provideHttpClientTesting } from '@angular/common/http/testing';
 import { TestBed } from '@angular/core/testing';
 import { firstValueFrom } from 'rxjs';
 import { ToastService } from '../../shared/toast/toast.service';
 import { AgentService } from './agent.service';
-import { errorInterceptor } from './error.interceptor';
+import { VIEW_HANDLES_ERRORS, errorInterceptor } from './error.interceptor';
 import { retryDelayMs, retryInterceptor } from './retry.interceptor';
 
 const URL = 'http://127.0.0.1:8090/api/v1/clusters';
@@ -121,5 +121,15 @@ describe('HTTP interceptors', () => {
     const failure = (await result) as HttpErrorResponse;
     expect(failure.status).toBe(status);
     expect(toasts.toasts().map((t) => [t.kind, t.title, t.detail])).toEqual([['error', title, detail]]);
+  });
+
+  it('leaves the reasons a view shows itself to that view, and toasts the others', async () => {
+    const context = new HttpContext().set(VIEW_HANDLES_ERRORS, ['no-authorizer']);
+    for (const [error, message] of [['no-authorizer', 'No authorizer.'], ['Not authorized', 'Denied.']]) {
+      const result = firstValueFrom(http.get(URL, { context })).catch((e: unknown) => e);
+      backend.expectOne(URL).flush({ message, error }, { status: error === 'no-authorizer' ? 409 : 403, statusText: 'Error' });
+      expect(((await result) as HttpErrorResponse).error).toEqual({ message, error });
+    }
+    expect(toasts.toasts().map((t) => t.title)).toEqual(['Denied.']);
   });
 });

@@ -8,7 +8,15 @@ describe('frame navigation rules', () => {
     ['/clusters', [{ label: 'Clusters', link: '/clusters' }]],
     ['/clusters?x=1', [{ label: 'Clusters', link: '/clusters' }]],
     ['/clusters/abc/overview', [{ label: 'Clusters', link: '/clusters' }, { label: 'Overview' }]],
+    ['/clusters/abc/acls', [{ label: 'Clusters', link: '/clusters' }, { label: 'ACLs' }]],
+    ['/clusters/abc/quotas?x=1', [{ label: 'Clusters', link: '/clusters' }, { label: 'Quotas' }]],
+    ['/clusters/abc/users', [{ label: 'Clusters', link: '/clusters' }, { label: 'Users' }]],
     ['/clusters/abc/topics', [{ label: 'Clusters', link: '/clusters' }, { label: 'Topics', link: undefined }]],
+    ['/clusters/abc/brokers', [{ label: 'Clusters', link: '/clusters' }, { label: 'Brokers', link: undefined }]],
+    ['/clusters/abc/brokers/2', [{ label: 'Clusters', link: '/clusters' }, { label: 'Brokers', link: '/clusters/abc/brokers' }, { label: 'Broker 2' }]],
+    ['/clusters/abc/brokers/default', [{ label: 'Clusters', link: '/clusters' }, { label: 'Brokers', link: '/clusters/abc/brokers' }, { label: 'Cluster default' }]],
+    ['/clusters/abc/health', [{ label: 'Clusters', link: '/clusters' }, { label: 'Health' }]],
+    ['/clusters/abc/reassignments', [{ label: 'Clusters', link: '/clusters' }, { label: 'Reassignments' }]],
     [
       '/clusters/abc/topics/orders%2Feu/messages',
       [

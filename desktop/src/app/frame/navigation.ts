@@ -17,13 +17,25 @@ export const CLUSTER_VIEWS: readonly ClusterView[] = [
   { label: 'Overview', icon: 'clusters', path: 'overview', ready: true },
   { label: 'Topics', icon: 'topics', path: 'topics', ready: true },
   { label: 'Consumer groups', icon: 'groups', path: 'consumer-groups', ready: true },
-  { label: 'Brokers', icon: 'partition', path: 'brokers', ready: false },
+  { label: 'Brokers', icon: 'partition', path: 'brokers', ready: true },
+  { label: 'ACLs', icon: 'shield', path: 'acls', ready: true },
+  { label: 'Quotas', icon: 'gauge', path: 'quotas', ready: true },
+  { label: 'Users', icon: 'user', path: 'users', ready: true },
 ];
 
 /** The cluster id in a route path, exactly as written there (not decoded); null outside a cluster. */
 export function activeClusterId(url: string): string | null {
   return /\/clusters\/([^/?]+)/.exec(url)?.[1] ?? null;
 }
+
+/** Views of one level, whose crumb is their name. */
+const PLAIN_CRUMBS: Record<string, string> = {
+  acls: 'ACLs',
+  quotas: 'Quotas',
+  users: 'Users',
+  health: 'Health',
+  reassignments: 'Reassignments',
+};
 
 export function breadcrumb(url: string): Crumb[] {
   const [s0, s1, s2, s3, s4] = url.split('?')[0].split('/').filter((piece) => piece !== '');
@@ -38,8 +50,16 @@ export function breadcrumb(url: string): Crumb[] {
     return crumbs;
   }
   const base = `/clusters/${s1}`;
+  const plain = PLAIN_CRUMBS[s2 ?? ''];
   if (s2 === 'overview') {
     crumbs.push({ label: 'Overview' });
+  } else if (s2 === 'brokers') {
+    crumbs.push({ label: 'Brokers', link: s3 !== undefined ? `${base}/brokers` : undefined });
+    if (s3 !== undefined) {
+      crumbs.push({ label: s3 === 'default' ? 'Cluster default' : `Broker ${decodeSegment(s3)}` });
+    }
+  } else if (plain !== undefined) {
+    crumbs.push({ label: plain });
   } else if (s2 === 'consumer-groups') {
     crumbs.push({ label: 'Consumer groups', link: s3 !== undefined ? `${base}/consumer-groups` : undefined });
     if (s3 !== undefined) {

@@ -8,6 +8,9 @@ import { ToastService } from '../../shared/toast/toast.service';
 import { Cluster, ClusterOverview } from '../cluster.model';
 import { cluster } from '../testing/cluster.fixture';
 import { ClusterOverviewComponent } from './cluster-overview.component';
+import { health, partition } from '../../brokers/testing/health.fixture';
+
+const healthy = health();
 
 const API = 'http://127.0.0.1:8090/api/v1/clusters';
 
@@ -45,6 +48,8 @@ describe('ClusterOverviewComponent', () => {
   });
 
   afterEach(() => {
+    // The health card's reads are answered by the tests about it; elsewhere they are left unanswered.
+    http.match((req) => req.url.endsWith('/health')).filter((req) => !req.cancelled).forEach((req) => req.flush(healthy));
     http.verify();
     vi.restoreAllMocks();
   });
@@ -256,5 +261,16 @@ describe('ClusterOverviewComponent', () => {
     const root = fixture.nativeElement as HTMLElement;
     expect(root.querySelector('h1')!.textContent!.trim()).toBe('Staging');
     expect(root.querySelector('.summary')!.textContent).toContain('kc-2');
+  });
+
+  it('shows the counts of partitions at risk on the health card, linking to the health page', async () => {
+    const { root, text, settle } = await render(cluster('c1', 'Prod'), live());
+    expect(text('.health-counts')).toEqual([]);
+    http.expectOne(`${API}/c1/health`).flush(health({ offline: [partition('orders', 0, -1, [3], [])],
+      underReplicated: [partition('orders', 1, 1, [1, 3], [1]), partition('audit', 0, 2, [2, 3], [2])] }));
+    await settle();
+    expect(text('.health-counts > span')).toEqual(['Offline 1', 'Under min ISR 0', 'Under-replicated 2', 'Not preferred leader 0']);
+    expect(text('.health-counts .danger-text')).toEqual(['Offline 1', 'Under-replicated 2']);
+    expect(root.querySelector('a[href="/clusters/c1/health"]')?.textContent?.trim()).toBe('Open health');
   });
 });

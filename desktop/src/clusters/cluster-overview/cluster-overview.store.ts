@@ -5,6 +5,8 @@ import { EMPTY, catchError, firstValueFrom, pipe, switchMap, tap } from 'rxjs';
 import { errorMessage } from '../../shared/api/error-body';
 import { Cluster, ClusterOverview, ConnectionTestResult } from '../cluster.model';
 import { ClusterService } from '../cluster.service';
+import { ClusterHealth } from '../../brokers/broker.model';
+import { BrokerService } from '../../brokers/broker.service';
 
 interface ClusterOverviewState {
   clusterId: string | null;
@@ -13,6 +15,8 @@ interface ClusterOverviewState {
   overview: ClusterOverview | null;
   overviewError: string | null;
   testing: boolean;
+  /** The partitions at risk, for the health card; null until read, or when it could not be. */
+  health: ClusterHealth | null;
 }
 
 const initial: ClusterOverviewState = {
@@ -22,6 +26,7 @@ const initial: ClusterOverviewState = {
   overview: null,
   overviewError: null,
   testing: false,
+  health: null,
 };
 
 /**
@@ -36,7 +41,7 @@ export const ClusterOverviewStore = signalStore(
       return !!c && (c.hasSaslCredentials || c.hasOauthCredentials || c.hasSslKeystore || c.hasSslTruststorePassword || c.hasSslKeyPassword);
     }),
   })),
-  withMethods((store, clusters = inject(ClusterService)) => {
+  withMethods((store, clusters = inject(ClusterService), brokers = inject(BrokerService)) => {
     const fetchCluster = rxMethod<string>(
       pipe(
         switchMap((id) =>
@@ -64,10 +69,23 @@ export const ClusterOverviewStore = signalStore(
         ),
       ),
     );
+    // Read beside the overview, never holding it up: every partition of a large cluster takes a while.
+    const fetchHealth = rxMethod<string>(
+      pipe(
+        tap(() => patchState(store, { health: null })),
+        switchMap((id) =>
+          brokers.health(id).pipe(
+            tap((health) => patchState(store, { health })),
+            catchError(() => EMPTY),
+          ),
+        ),
+      ),
+    );
     const refresh = () => {
       const id = store.clusterId();
       if (id !== null) {
         fetchOverview(id);
+        fetchHealth(id);
       }
     };
     return {
@@ -75,6 +93,7 @@ export const ClusterOverviewStore = signalStore(
         patchState(store, { ...initial, clusterId: id, loading: true });
         fetchCluster(id);
         fetchOverview(id);
+        fetchHealth(id);
       },
       refresh,
       /** Takes the record an edit saved, then asks for the live state on the new settings. */

@@ -13,15 +13,16 @@ import { openResetOffsets } from '../reset-offsets-dialog/reset-offsets-dialog.c
 import { ConsumerGroupDetailStore } from './consumer-group-detail.store';
 import { byTopic, progress } from './topic-blocks';
 import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
+import { AccessPanelComponent } from '../../security/access/access-panel.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 import { WriteActionDirective } from '../../clusters/write-action.directive';
 
-type Tab = 'offsets' | 'members';
+type Tab = 'offsets' | 'members' | 'access';
 
 @Component({
   selector: 'app-consumer-group-detail',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [RouterLink, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, TooltipDirective, WriteActionDirective, SegmentTabsComponent],
+  imports: [RouterLink, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, TooltipDirective, WriteActionDirective, SegmentTabsComponent, AccessPanelComponent],
   providers: [ConsumerGroupDetailStore],
   templateUrl: './consumer-group-detail.component.html',
   styleUrl: './consumer-group-detail.component.css',
@@ -40,6 +41,7 @@ export class ConsumerGroupDetailComponent {
   protected readonly tabs = computed<readonly SegmentTab<Tab>[]>(() => [
     { id: 'offsets', label: 'Offsets' },
     { id: 'members', label: `Members (${this.store.detail()?.members.length ?? 0})` },
+    { id: 'access', label: 'Access' },
   ]);
   protected readonly inactive = computed(() => {
     const detail = this.store.detail();

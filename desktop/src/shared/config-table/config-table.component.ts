@@ -9,6 +9,8 @@ export interface ConfigEntry {
   readOnly: boolean;
   sensitive: boolean;
   isDefault: boolean;
+  /** Where the value comes from, when the owner tells more than default or overridden (a broker does). */
+  source?: string;
 }
 
 /** Key, value and source of configuration entries; a sensitive value never reaches the screen. */
@@ -21,4 +23,5 @@ export interface ConfigEntry {
 })
 export class ConfigTableComponent {
   readonly entries = input.required<readonly ConfigEntry[]>();
+  readonly label = input('Configuration');
 }

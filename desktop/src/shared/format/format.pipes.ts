@@ -1,5 +1,5 @@
 import { Pipe, PipeTransform } from '@angular/core';
-import { formatDateTime, formatNumber } from './format';
+import { formatBytes, formatDateTime, formatNumber } from './format';
 
 @Pipe({ name: 'num' })
 export class NumberPipe implements PipeTransform {
@@ -12,5 +12,12 @@ export class NumberPipe implements PipeTransform {
 export class DateTimePipe implements PipeTransform {
   transform(value: string | number | null | undefined): string {
     return formatDateTime(value);
+  }
+}
+
+@Pipe({ name: 'bytes' })
+export class BytesPipe implements PipeTransform {
+  transform(value: number | null | undefined): string {
+    return formatBytes(value);
   }
 }

@@ -24,3 +24,19 @@ export function formatDateTime(value: string | number | null | undefined): strin
     .map((part, i, parts) => (part.type === 'literal' && parts[i + 1]?.type === 'dayPeriod' ? '\u202f' : part.value))
     .join('');
 }
+
+const BYTE_UNITS = ['B', 'KiB', 'MiB', 'GiB', 'TiB', 'PiB'];
+
+/** 1536 → "1.5 KiB": binary units, at most one decimal, "—" for an unknown size. */
+export function formatBytes(value: number | null | undefined): string {
+  if (value == null || Number.isNaN(value) || value < 0) {
+    return '—';
+  }
+  let size = value;
+  let unit = 0;
+  while (size >= 1024 && unit < BYTE_UNITS.length - 1) {
+    size /= 1024;
+    unit++;
+  }
+  return `${unit === 0 ? size : size.toFixed(size < 10 ? 1 : 0)} ${BYTE_UNITS[unit]}`;
+}

@@ -17,8 +17,8 @@ class HostComponent {
 }
 
 describe('widgets', () => {
-  it('has the 30 icons of the set', () => {
-    expect(Object.keys(ICONS)).toHaveLength(30);
+  it('has the 32 icons of the set', () => {
+    expect(Object.keys(ICONS)).toHaveLength(32);
   });
 
   it('draws the named icon, and an empty drawing of the same size for an unknown name', async () => {

@@ -1,5 +1,6 @@
 import { getState, patchState, signalStoreFeature, withMethods, withState } from '@ngrx/signals';
 import { Observable, firstValueFrom } from 'rxjs';
+import { errorBody } from '../api/error-body';
 import { Page } from '../api/page';
 import { latestOnly } from './latest';
 
@@ -13,6 +14,8 @@ export interface PagedListState<Item> {
   search: string;
   loading: boolean;
   loaded: boolean;
+  /** The agent's `error` reason of a refusal the view shows as its state (see `viewedErrors`); null otherwise. */
+  refusal: string | null;
 }
 
 /** The request keys of one page. */
@@ -32,6 +35,11 @@ export interface PagedListOptions<Item, Filters extends object> {
   pageSize: number;
   /** Filters beyond the search, with their values for a newly chosen cluster. */
   filters: Filters;
+  /**
+   * The agent's `error` reasons that are the list's state rather than a failure (a cluster without the feature):
+   * the list empties and `refusal` names the reason, for the view's empty state.
+   */
+  viewedErrors?: readonly string[];
   /** The key a row is removed by. */
   key(item: Item): string;
   api(): PagedListApi<Item, Filters>;
@@ -52,6 +60,7 @@ export function withPagedList<Item, Filters extends object>(options: PagedListOp
     search: '',
     loading: false,
     loaded: false,
+    refusal: null,
     ...options.filters,
   });
 
@@ -72,10 +81,22 @@ export function withPagedList<Item, Filters extends object>(options: PagedListOp
         patchState(store, { loading: true } as Partial<PagedListState<Item> & Filters>);
         return loads.run(api.list(current.clusterId, query), {
           next: (answer) =>
-            patchState(store, { items: answer.content, total: answer.totalElements, loading: false, loaded: true } as Partial<
-              PagedListState<Item> & Filters
-            >),
-          error: () => patchState(store, { loading: false } as Partial<PagedListState<Item> & Filters>),
+            patchState(store, {
+              items: answer.content,
+              total: answer.totalElements,
+              loading: false,
+              loaded: true,
+              refusal: null,
+            } as Partial<PagedListState<Item> & Filters>),
+          error: (failure) => {
+            const reason = errorBody(failure).error;
+            patchState(
+              store,
+              (reason !== undefined && options.viewedErrors?.includes(reason)
+                ? { items: [], total: 0, loading: false, loaded: true, refusal: reason }
+                : { loading: false }) as Partial<PagedListState<Item> & Filters>,
+            );
+          },
         });
       }
 

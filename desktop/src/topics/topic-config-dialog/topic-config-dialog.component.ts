@@ -8,15 +8,20 @@ import { DialogFooterComponent } from '../../shared/dialog/dialog-footer.compone
 import { IconComponent } from '../../shared/icon/icon.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { ConfigRow } from '../config-map';
-import { TopicConfigEntry } from '../topic.model';
+import { ConfigUpdateRequest, TopicConfigEntry } from '../topic.model';
 import { TopicService } from '../topic.service';
 import { OverrideRow, configUpdate, editableOverrides } from './config-update';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 
 export interface TopicConfigData {
   clusterId: string;
+  /** What the dialog's subtitle and toast name: the topic, or another owner of a configuration. */
   topicName: string;
   configs: TopicConfigEntry[];
+  /** Sends the change to another owner than the topic (a broker); the topic's own endpoint otherwise. */
+  apply?: (request: ConfigUpdateRequest) => Observable<unknown>;
+  /** Shown when there is no override to edit. */
+  emptyHint?: string;
 }
 
 /** Emits the agent's answer to the change, or undefined when nothing was sent. */
@@ -72,8 +77,8 @@ export class TopicConfigDialogComponent {
       this.ref.close();
       return;
     }
-    const { clusterId, topicName } = this.data;
-    await this.send.run(() => this.topics.updateConfig(clusterId, topicName, request), 'Could not update configuration.', (answer) => {
+    const { clusterId, topicName, apply } = this.data;
+    await this.send.run(() => (apply ? apply(request) : this.topics.updateConfig(clusterId, topicName, request)), 'Could not update configuration.', (answer) => {
       this.toasts.success('Configuration updated', topicName);
       this.ref.close(answer);
     });

@@ -8,6 +8,7 @@ import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { openAddPartitions } from '../add-partitions-dialog/add-partitions-dialog.component';
+import { openDeleteRecords } from '../delete-records-dialog/delete-records-dialog.component';
 import { openCloneTopic } from '../clone-topic-dialog/clone-topic-dialog.component';
 import { CopyBannerComponent } from '../copy-banner/copy-banner.component';
 import { CopyBannerStore } from '../copy-banner/copy-banner.store';
@@ -18,6 +19,7 @@ import { TopicPrompts } from '../topic-prompts';
 import { inSync, laneWidth } from './partition-lanes';
 import { TopicDetailStore, TopicTab } from './topic-detail.store';
 import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
+import { AccessPanelComponent } from '../../security/access/access-panel.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 import { WriteActionDirective } from '../../clusters/write-action.directive';
 
@@ -33,6 +35,7 @@ import { WriteActionDirective } from '../../clusters/write-action.directive';
     SegmentTabsComponent,
     CopyBannerComponent,
     ConfigTableComponent,
+    AccessPanelComponent,
   ],
   providers: [TopicDetailStore, CopyBannerStore],
   templateUrl: './topic-detail.component.html',
@@ -53,6 +56,7 @@ export class TopicDetailComponent {
     { id: 'partitions', label: 'Partitions' },
     { id: 'config', label: 'Configuration' },
     { id: 'consumers', label: 'Consumers' },
+    { id: 'access', label: 'Access' },
   ];
   protected readonly inSync = inSync;
   protected readonly isInternal = isInternalTopic;
@@ -98,6 +102,14 @@ export class TopicDetailComponent {
         }
       },
     );
+  }
+
+  protected deleteBefore(partition: PartitionDetail): void {
+    openDeleteRecords(this.dialog, { clusterId: this.clusterId(), topicName: this.topicName(), partition }).subscribe((done) => {
+      if (done) {
+        void this.store.refreshQuietly();
+      }
+    });
   }
 
   protected addPartitions(): void {

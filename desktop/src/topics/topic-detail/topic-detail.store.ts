@@ -9,7 +9,7 @@ import { TopicDetail } from '../topic.model';
 import { TopicService } from '../topic.service';
 import { maxMessages } from './partition-lanes';
 
-export type TopicTab = 'partitions' | 'config' | 'consumers';
+export type TopicTab = 'partitions' | 'config' | 'consumers' | 'access';
 
 interface TopicDetailState {
   clusterId: string;

@@ -11,9 +11,18 @@ import io.nerio.agent.http.OriginPolicy;
 import io.nerio.agent.http.Router;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.KafkaErrors;
+import io.nerio.agent.broker.BrokerRoutes;
+import io.nerio.agent.broker.BrokerService;
+import io.nerio.agent.broker.HealthService;
+import io.nerio.agent.broker.ReassignmentService;
 import io.nerio.agent.message.MessageRoutes;
+import io.nerio.agent.security.AclService;
+import io.nerio.agent.security.QuotaService;
+import io.nerio.agent.security.ScramUserService;
+import io.nerio.agent.security.SecurityRoutes;
 import io.nerio.agent.message.MessageService;
 import io.nerio.agent.topic.TopicCopies;
+import io.nerio.agent.topic.RecordDeletion;
 import io.nerio.agent.topic.TopicRoutes;
 import io.nerio.agent.topic.TopicService;
 import java.io.IOException;
@@ -50,6 +59,9 @@ final class AgentRoutes {
     MessageRoutes.register(router, new MessageService(access));
     TopicRoutes.register(router, new TopicService(access),
         new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv()), dataDir, json));
+    BrokerRoutes.register(router, new BrokerService(access), new HealthService(access), new ReassignmentService(access),
+        new RecordDeletion(access));
+    SecurityRoutes.register(router, new AclService(access), new QuotaService(access), new ScramUserService(access));
 
     ErrorMapper errors = new ErrorMapper();
     // Kafka's failures that reach the table bare, not yet put into words.

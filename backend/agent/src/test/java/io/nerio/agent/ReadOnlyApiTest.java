@@ -76,8 +76,12 @@ class ReadOnlyApiTest {
   record Write(String method, String path, String body) {}
 
   /** Every write endpoint of a cluster, each with a body it would otherwise accept. */
-  private static List<Write> writes() {
+  private static List<Write> writes() throws Exception {
     String t = agent.topic(topic);
+    String cluster = "/api/v1/clusters/" + agent.clusterId;
+    String user = "nerio-readonly-" + GROUP.substring(GROUP.length() - 8);
+    String acl = "{\"resourceType\":\"TOPIC\",\"resourceName\":\"" + topic + "\",\"patternType\":\"LITERAL\","
+        + "\"principal\":\"User:" + user + "\",\"host\":\"*\",\"operation\":\"READ\",\"permission\":\"ALLOW\"}";
     String groups = "/api/v1/clusters/" + agent.clusterId + "/consumer-groups/" + GROUP;
     return List.of(
         new Write("POST", t + "/messages", "{\"key\":\"k\",\"value\":\"v\"}"),
@@ -94,7 +98,24 @@ class ReadOnlyApiTest {
         new Write("POST", groups + "/offsets/reset",
             "{\"strategy\":\"EARLIEST\",\"topics\":[\"" + topic + "\"],\"dryRun\":true}"),
         new Write("DELETE", groups + "/offsets?topic=" + topic, null),
-        new Write("DELETE", groups, null));
+        new Write("DELETE", groups, null),
+        new Write("PUT", cluster + "/brokers/" + brokerId() + "/config", "{\"set\":{\"log.cleaner.threads\":\"2\"},\"reset\":[]}"),
+        new Write("POST", cluster + "/elect-leaders", "{\"type\":\"PREFERRED\",\"partitions\":[{\"topic\":\"" + topic
+            + "\",\"partition\":0}]}"),
+        new Write("POST", cluster + "/reassignments", "{\"partitions\":[{\"topic\":\"" + topic
+            + "\",\"partition\":0,\"replicas\":[" + brokerId() + "]}]}"),
+        new Write("DELETE", cluster + "/reassignments", "{\"partitions\":[{\"topic\":\"" + topic + "\",\"partition\":0}]}"),
+        new Write("POST", t + "/delete-records", "{\"0\":3}"),
+        new Write("POST", cluster + "/acls", "{\"bindings\":[" + acl + "]}"),
+        new Write("POST", cluster + "/acls/delete", "{\"filters\":[" + acl + "]}"),
+        new Write("PUT", cluster + "/quotas", "{\"entity\":{\"user\":\"" + user + "\"},\"set\":{\"producer_byte_rate\":1024},"
+            + "\"remove\":[]}"),
+        new Write("PUT", cluster + "/scram-users/" + user, "{\"mechanism\":\"SCRAM-SHA-256\",\"password\":\"s3cret-pass\"}"),
+        new Write("DELETE", cluster + "/scram-users/" + user + "?mechanism=SCRAM-SHA-256", null));
+  }
+
+  private static String brokerId() throws Exception {
+    return topics.admin.describeCluster().nodes().get(30, TimeUnit.SECONDS).iterator().next().idString();
   }
 
   @Test
@@ -118,6 +139,9 @@ class ReadOnlyApiTest {
     assertEquals(10, browsed.json().get("records").size(), browsed.body());
     Api.Reply test = agent.api.post("/api/v1/clusters/" + agent.clusterId + "/test-connection", Map.of());
     assertEquals(200, test.status(), test.body());
+    // A reassignment plan only proposes moves: it is no write.
+    Api.Reply plan = agent.api.post("/api/v1/clusters/" + agent.clusterId + "/reassignments/plan", Map.of());
+    assertTrue(plan.status() != 403, plan.body());
   }
 
   @Test
@@ -139,7 +163,8 @@ class ReadOnlyApiTest {
 
   /** What the writes above would change, as Kafka's own Admin client reports it. */
   record Snapshot(Set<String> topicNames, Map<String, Integer> partitions, Map<String, Long> endOffsets,
-      String retention, Map<TopicPartition, OffsetAndMetadata> groupOffsets) {
+      String retention, Map<TopicPartition, OffsetAndMetadata> groupOffsets, String brokerCleanerThreads,
+      Set<String> scramUsers, Map<String, String> quotas) {
     static Snapshot take() throws Exception {
       var admin = topics.admin;
       Set<String> names = new java.util.TreeSet<>(admin.listTopics().names().get(30, TimeUnit.SECONDS));
@@ -155,7 +180,15 @@ class ReadOnlyApiTest {
       ConfigEntry retention = config.get("retention.ms");
       Map<TopicPartition, OffsetAndMetadata> offsets = admin.listConsumerGroupOffsets(GROUP)
           .partitionsToOffsetAndMetadata().get(30, TimeUnit.SECONDS);
-      return new Snapshot(names, partitions, ends, retention.value(), offsets);
+      ConfigResource broker = new ConfigResource(ConfigResource.Type.BROKER, brokerId());
+      String cleaners = admin.describeConfigs(List.of(broker)).all().get(30, TimeUnit.SECONDS).get(broker)
+          .get("log.cleaner.threads").value();
+      Set<String> users = new java.util.TreeSet<>();
+      admin.describeUserScramCredentials().all().get(30, TimeUnit.SECONDS).keySet().forEach(users::add);
+      Map<String, String> quotas = new TreeMap<>();
+      admin.describeClientQuotas(org.apache.kafka.common.quota.ClientQuotaFilter.all()).entities()
+          .get(30, TimeUnit.SECONDS).forEach((entity, values) -> quotas.put(entity.toString(), values.toString()));
+      return new Snapshot(names, partitions, ends, retention.value(), offsets, cleaners, users, quotas);
     }
   }
 }

@@ -33,6 +33,16 @@ public final class ClusterAccess {
     return open(clusterId).gateway();
   }
 
+  /** The saved cluster's name and connection; an unknown id is a 404 problem. */
+  public Target target(String clusterId) {
+    return lookup.apply(clusterId).orElseThrow(() -> notFound(clusterId));
+  }
+
+  /** The saved name of a cluster, which the user types to confirm a change that may lose records. */
+  public String name(String clusterId) {
+    return lookup.apply(clusterId).orElseThrow(() -> notFound(clusterId)).name();
+  }
+
   /** An Admin call within {@code limit} (which the failure sentence names), its failure put into words. */
   public <T> T admin(String clusterId, Duration limit, KafkaGateway.AdminCall<T> call) {
     return run(clusterId, limit, (gateway, within) -> gateway.call(call, within));

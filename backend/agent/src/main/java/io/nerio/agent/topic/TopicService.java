@@ -5,6 +5,7 @@ import io.nerio.agent.core.Page;
 import io.nerio.agent.core.PageRequest;
 import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClusterAccess;
+import io.nerio.agent.kafka.ConfigChange;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.kafka.TopicLookup;
 import io.nerio.agent.kafka.TopicLookup.OffsetRange;
@@ -18,7 +19,6 @@ import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.LinkedHashMap;
-import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
@@ -56,6 +56,7 @@ public final class TopicService {
   static final Duration LIMIT = Duration.ofSeconds(20);
   /** How long a change may take to show in the brokers' metadata after the controller accepted it. */
   private static final Duration VISIBLE_WAIT = Duration.ofSeconds(10);
+  private static final String EXAMPLE_KEY = "retention.ms";
   /**
    * The most partitions a topic may have through Nerio, when created or grown. Far above what a topic needs, and
    * far below the controller's 10,000 records in one operation, past which Kafka applies a change only in part.
@@ -164,31 +165,10 @@ public final class TopicService {
    */
   public ConfigUpdateResult updateConfig(String clusterId, String topic, ConfigUpdate request) {
     refuseReserved(topic, "change its configuration");
-    Map<String, String> set = new LinkedHashMap<>();
-    if (request.set() != null) {
-      request.set().forEach((key, value) -> {
-        String k = configKey(key);
-        if (value == null) {
-          throw Problem.badRequest("The setting “" + k + "” has no value; enter one, or reset the setting instead.");
-        }
-        set.put(k, value);
-      });
-    }
-    Set<String> reset = new LinkedHashSet<>();
-    if (request.reset() != null) {
-      for (String key : request.reset()) {
-        String k = configKey(key);
-        if (!set.containsKey(k)) {
-          reset.add(k);
-        }
-      }
-    }
-    if (set.isEmpty() && reset.isEmpty()) {
-      throw Problem.badRequest("The change names no setting to set or reset; there is nothing to apply.");
-    }
-    List<AlterConfigOp> ops = new ArrayList<>();
-    set.forEach((k, v) -> ops.add(new AlterConfigOp(new ConfigEntry(k, v), AlterConfigOp.OpType.SET)));
-    reset.forEach(k -> ops.add(new AlterConfigOp(new ConfigEntry(k, null), AlterConfigOp.OpType.DELETE)));
+    ConfigChange change = ConfigChange.of(request.set(), request.reset(), EXAMPLE_KEY);
+    Map<String, String> set = change.set();
+    Set<String> reset = change.reset();
+    List<AlterConfigOp> ops = change.ops();
     ConfigResource resource = new ConfigResource(ConfigResource.Type.TOPIC, topic);
     return admin(clusterId, topic, (admin, deadline) -> {
       refuseInternal(TopicErrors.describe(admin, topic, deadline), "change its configuration");
@@ -457,7 +437,7 @@ public final class TopicService {
     Map<String, String> result = new LinkedHashMap<>();
     if (configs != null) {
       configs.forEach((key, value) -> {
-        String k = configKey(key);
+        String k = ConfigChange.key(key, EXAMPLE_KEY);
         if (value == null) {
           throw Problem.badRequest("The setting “" + k + "” has no value; enter one or remove the row.");
         }
@@ -465,13 +445,5 @@ public final class TopicService {
       });
     }
     return result;
-  }
-
-  private static String configKey(String key) {
-    String k = key == null ? "" : key.strip();
-    if (k.isEmpty()) {
-      throw Problem.badRequest("A configuration key is empty; enter a key such as retention.ms.");
-    }
-    return k;
   }
 }

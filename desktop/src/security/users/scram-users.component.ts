@@ -1,0 +1,107 @@
+import { ChangeDetectionStrategy, Component, effect, inject, input, signal, untracked } from '@angular/core';
+import { AbstractControl, FormControl, FormGroup, ReactiveFormsModule, ValidationErrors, Validators } from '@angular/forms';
+import { firstValueFrom } from 'rxjs';
+import { ConfirmService } from '../../shared/confirm/confirm.service';
+import { EmptyStateComponent } from '../../shared/empty-state/empty-state.component';
+import { IconComponent } from '../../shared/icon/icon.component';
+import { SpinnerComponent } from '../../shared/spinner/spinner.component';
+import { ToastService } from '../../shared/toast/toast.service';
+import { ScramMechanism, ScramUser } from '../security.model';
+import { SecurityService } from '../security.service';
+
+/** The two password fields must agree. */
+function samePasswords(group: AbstractControl): ValidationErrors | null {
+  const { password, repeat } = group.value as { password: string; repeat: string };
+  return password === repeat ? null : { mismatch: true };
+}
+
+@Component({
+  selector: 'app-scram-users',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent],
+  templateUrl: './scram-users.component.html',
+  styleUrl: '../acls/acls.component.css',
+})
+export class ScramUsersComponent {
+  private readonly security = inject(SecurityService);
+  private readonly confirm = inject(ConfirmService);
+  private readonly toasts = inject(ToastService);
+
+  readonly clusterId = input.required<string>();
+
+  protected readonly users = signal<ScramUser[]>([]);
+  protected readonly loading = signal(false);
+  protected readonly loaded = signal(false);
+  protected readonly formOpen = signal(false);
+  protected readonly saving = signal(false);
+  protected readonly form = new FormGroup(
+    {
+      user: new FormControl('', { nonNullable: true, validators: [Validators.required] }),
+      mechanism: new FormControl<ScramMechanism>('SCRAM_SHA_512', { nonNullable: true }),
+      iterations: new FormControl(8192, { nonNullable: true, validators: [Validators.min(4096), Validators.max(16384)] }),
+      password: new FormControl('', { nonNullable: true, validators: [Validators.required] }),
+      repeat: new FormControl('', { nonNullable: true }),
+    },
+    { validators: samePasswords },
+  );
+
+  constructor() {
+    effect(() => {
+      this.clusterId();
+      untracked(() => void this.load());
+    });
+  }
+
+  protected async load(): Promise<void> {
+    this.loading.set(true);
+    try {
+      this.users.set(await firstValueFrom(this.security.scramUsers(this.clusterId())));
+      this.loaded.set(true);
+    } catch {
+      // The interceptor's toast tells the reason.
+    } finally {
+      this.loading.set(false);
+    }
+  }
+
+  /** Opens the form for a new user, or for another password of one listed. */
+  protected open(user = ''): void {
+    this.form.reset({ user, mechanism: 'SCRAM_SHA_512', iterations: 8192, password: '', repeat: '' });
+    this.formOpen.set(true);
+  }
+
+  protected async save(): Promise<void> {
+    if (this.form.invalid || this.saving()) return;
+    const v = this.form.getRawValue();
+    this.saving.set(true);
+    try {
+      await firstValueFrom(this.security.upsertScramUser(this.clusterId(), v.user.trim(), v.mechanism, v.iterations, v.password));
+      this.toasts.success('User saved', v.user.trim());
+      this.formOpen.set(false);
+      await this.load();
+    } catch {
+      // The interceptor's toast tells the reason.
+    } finally {
+      // The password does not stay in the form once sent.
+      this.form.patchValue({ password: '', repeat: '' });
+      this.saving.set(false);
+    }
+  }
+
+  protected async confirmDelete(user: ScramUser): Promise<void> {
+    const ok = await this.confirm.confirm({
+      title: 'Delete user',
+      message: `Delete the SCRAM user ${user.user} (${user.credentials.map((c) => c.mechanism).join(', ')})? Its clients can no longer log in.`,
+      confirmLabel: 'Delete',
+      danger: true,
+    });
+    if (!ok) return;
+    try {
+      await firstValueFrom(this.security.deleteScramUser(this.clusterId(), user.user));
+      this.toasts.success('User deleted', user.user);
+      await this.load();
+    } catch {
+      // The interceptor's toast tells the reason.
+    }
+  }
+}
