@@ -10,7 +10,7 @@ export function readOnlySentence(name: string): string {
  * Marks a control that changes a cluster (`appWrite` is its id). On a read-only connection the control is
  * disabled (aria-disabled, so its tooltip still shows on hover) and its clicks stop here, before any handler.
  * `reason()` is the sentence for the control's tooltip. A courtesy only: the agent enforces the flag.
- * `appWriteLocked` adds a control's own lock (an internal topic) to the disabled state.
+ * The flags come from the cluster list, which the app shell loads. `appWriteLocked` adds a control's own lock (an internal topic) to the disabled state.
  */
 @Directive({
   selector: '[appWrite]',
@@ -41,9 +41,6 @@ export class WriteActionDirective implements OnDestroy {
   constructor() {
     this.host.addEventListener('click', this.block, true);
     this.host.addEventListener('submit', this.block, true);
-    if (!this.clusters.loaded() && !this.clusters.loading()) {
-      void this.clusters.load();
-    }
   }
 
   ngOnDestroy(): void {

@@ -37,7 +37,7 @@ describe('buildRequest', () => {
     ['SASL_SSL', 'OAUTHBEARER', 'OAUTHBEARER', false, true, true],
   ])('%s with %s sends only the fields that apply', (securityProtocol, saslMechanism, mechanism, userPass, oauth, ssl) => {
     const request = buildRequest(form({ securityProtocol, saslMechanism }));
-    expect(Object.keys(request)).toHaveLength(17);
+    expect(Object.keys(request)).toHaveLength(18);
     expect(request.securityProtocol).toBe(securityProtocol);
     expect(request.saslMechanism).toBe(mechanism);
     for (const key of SASL_FIELDS) expect(request[key] !== null).toBe(userPass);
