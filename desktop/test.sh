@@ -48,10 +48,27 @@ if [ -z "${NERIO_KAFKA_BOOTSTRAP:-}" ]; then
   # shellcheck disable=SC1091
   . "$root/build/kafka/env.sh"
 fi
+
+# Stops what this run started: the broker and the registry if it started them, and the broker with an authorizer.
+started_registry=""
+cleanup() {
+  [ -z "$started_registry" ] || "$root/scripts/schema-registry.sh" stop >/dev/null 2>&1 || true
+  [ -z "$started_kafka" ] || "$root/scripts/kafka.sh" stop >/dev/null 2>&1 || true
+  "$root/scripts/kafka.sh" stop-secure >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
 # The ACL and user views need a broker with an authorizer; it is started here and stopped again afterwards.
-trap '[ -n "$started_kafka" ] && "$root/scripts/kafka.sh" stop >/dev/null 2>&1; "$root/scripts/kafka.sh" stop-secure >/dev/null 2>&1' EXIT
 "$root/scripts/kafka.sh" start-secure >/dev/null
 # shellcheck disable=SC1091
 . "$root/build/kafka-secure/env.sh"
+
+# The Schemas view and the decoded records need a schema registry: the in-memory test one unless one is named.
+if [ -z "${NERIO_SCHEMA_REGISTRY_URL:-}" ] && [ -x "$root/scripts/schema-registry.sh" ]; then
+  "$root/scripts/schema-registry.sh" status >/dev/null 2>&1 || started_registry=1
+  "$root/scripts/schema-registry.sh" start >/dev/null
+  # shellcheck disable=SC1091
+  . "$root/build/schema-registry/env.sh"
+fi
 
 npx playwright test

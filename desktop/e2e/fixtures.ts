@@ -1,5 +1,5 @@
 import { test as base, expect } from '@playwright/test';
-import { Agent } from './agent';
+import { AGENT_ORIGIN, Agent } from './agent';
 
 export const KAFKA_BOOTSTRAP = process.env['NERIO_KAFKA_BOOTSTRAP'] ?? '';
 
@@ -21,5 +21,17 @@ export const test = base.extend<object, WorkerFixtures>({
   ],
   baseURL: async ({}, use) => use(process.env['NERIO_E2E_ORIGIN']),
 });
+
+/** A JSON call that must succeed: the agent's API (the default base) or another server's. */
+export async function call<T>(method: string, path: string, body?: unknown, base = `${AGENT_ORIGIN}/api/v1`): Promise<T> {
+  const response = await fetch(`${base}${path}`, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  expect(response.ok, `${method} ${path}: ${response.status} ${text}`).toBe(true);
+  return (text ? JSON.parse(text) : null) as T;
+}
 
 export { expect };

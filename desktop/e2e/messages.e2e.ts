@@ -1,29 +1,16 @@
 import { readFileSync } from 'node:fs';
 import { Page } from '@playwright/test';
-import { AGENT_ORIGIN } from './agent';
-import { KAFKA_BOOTSTRAP, expect, test } from './fixtures';
+import { KAFKA_BOOTSTRAP, call, expect, test } from './fixtures';
 
 // The tests run in order on one topic of three partitions: what one produces, the next reads.
 test.describe.configure({ mode: 'serial' });
 
-const API = `${AGENT_ORIGIN}/api/v1`;
 const SUFFIX = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`;
 const TOPIC = `e2e-messages-${SUFFIX}`;
 const BIG_ID = '12345678901234567890123';
 const ORDER = `{"id":${BIG_ID},"price":1.0,"tags":["a"]}`;
 const ORDER_PRETTY = `{\n  "id": ${BIG_ID},\n  "price": 1.0,\n  "tags": [\n    "a"\n  ]\n}`;
 let clusterId = '';
-
-async function call<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(`${API}${path}`, {
-    method,
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  expect(response.ok, `${method} ${path}: ${response.status} ${text}`).toBe(true);
-  return (text ? JSON.parse(text) : null) as T;
-}
 
 /** Writes one record through the agent, as another producer would while the console watches. */
 function produce(record: { key: string; value: string; partition: number }): Promise<{ partition: number; offset: number }> {

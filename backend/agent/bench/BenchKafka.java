@@ -24,6 +24,8 @@ import org.apache.kafka.common.serialization.ByteArraySerializer;
  * client):
  *   create BOOTSTRAP TOPIC PARTITIONS
  *   produce BOOTSTRAP TOPIC COUNT BYTES      writes COUNT records of BYTES bytes as fast as the client can
+ *   orders BOOTSTRAP TOPIC COUNT             writes COUNT orders of about 1 KB of JSON keyed "customer-{i % 1000}"
+ *                                            (default partitioner); one in 10,000 has "order":{"status":"flagged"}
  *   sse URL COUNT READY_FILE [LAST_EVENT_ID] counts "message" events of an event stream until COUNT, checking
  *                                            that every partition's offsets arrive once and in order
  *   lines COUNT                              the same for "partition offset" lines on standard input (kcat -f)
@@ -37,6 +39,7 @@ public final class BenchKafka {
           admin.createTopics(List.of(new NewTopic(args[2], Integer.parseInt(args[3]), (short) 1))).all().get(30, TimeUnit.SECONDS);
         }
       }
+      case "orders" -> orders(args[1], args[2], Long.parseLong(args[3]));
       case "produce" -> produce(args[1], args[2], Long.parseLong(args[3]), Integer.parseInt(args[4]));
       case "sse" -> sse(args[1], Long.parseLong(args[2]), args[3], args.length > 4 ? args[4] : null);
       case "lines" -> lines(Long.parseLong(args[1]));
@@ -61,6 +64,29 @@ public final class BenchKafka {
     }
     double seconds = (System.nanoTime() - started) / 1e9;
     System.out.printf("producer: %,d records of %d B in %.2f s (%,.0f records/s)%n", count, bytes, seconds, count / seconds);
+  }
+
+  static void orders(String bootstrap, String topic, long count) throws Exception {
+    Properties props = new Properties();
+    props.put("bootstrap.servers", bootstrap);
+    props.put("linger.ms", "20");
+    props.put("batch.size", "524288");
+    props.put("compression.type", "none");
+    String pad = "x".repeat(820);
+    long started = System.nanoTime();
+    try (KafkaProducer<byte[], byte[]> producer = new KafkaProducer<>(props, new ByteArraySerializer(), new ByteArraySerializer())) {
+      for (long i = 0; i < count; i++) {
+        String value = "{\"id\":" + i + ",\"customer\":{\"id\":\"customer-" + (i % 1000) + "\",\"tier\":\""
+            + (i % 7 == 0 ? "gold" : "silver") + "\"},\"order\":{\"total\":" + (i % 997) + "." + (i % 100)
+            + ",\"status\":\"" + (i % 10_000 == 0 ? "flagged" : "accepted") + "\",\"lines\":" + (1 + i % 9)
+            + "},\"note\":\"" + pad + "\"}";
+        producer.send(new ProducerRecord<>(topic, ("customer-" + (i % 1000)).getBytes(StandardCharsets.UTF_8),
+            value.getBytes(StandardCharsets.UTF_8)));
+      }
+      producer.flush();
+    }
+    double seconds = (System.nanoTime() - started) / 1e9;
+    System.out.printf("producer: %,d orders of about 1 KB in %.2f s (%,.0f records/s)%n", count, seconds, count / seconds);
   }
 
   static void sse(String url, long count, String readyFile, String lastEventId) throws Exception {

@@ -69,3 +69,11 @@ bench_cleanup() {
   private_broker_stop
   rm -rf "$work"
 }
+
+# The heap figures of a `jstat -gc PID 500` log ($1) taken during what $2 names ("the scan").
+heap_summary() {
+  # jstat columns: S0U S1U EU OU are the used young and old space in KB.
+  awk -v what="$2" 'NR > 1 && $1 ~ /^[0-9.]+$/ { used = ($3 + $4 + $6 + $8) / 1024; old = $8 / 1024; if (n == 0 || old < omin) omin = old;
+         if (old > omax) omax = old; if (used > umax) umax = used; n++; last = old }
+       END { printf "heap during %s (%d samples, 0.5 s apart): old generation %.1f to %.1f MiB (%.1f at the end), all used at most %.1f MiB\n", what, n, omin, omax, last, umax }' "$1"
+}

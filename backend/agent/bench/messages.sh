@@ -127,8 +127,5 @@ echo "(first→last: from the first record received to the last; overall: from t
   || echo "RECORDS LOST OR REORDERED: $got of $tail_records arrived, $bad out of order"
 "$jcmd" "$agent_pid" GC.run >/dev/null
 heap_after="$("$jcmd" "$agent_pid" GC.heap_info | grep -oP 'used \K\d+K' | head -n 1)"
-# jstat columns: S0U S1U EU OU are the used young and old space in KB.
-awk 'NR > 1 && $1 ~ /^[0-9.]+$/ { used = ($3 + $4 + $6 + $8) / 1024; old = $8 / 1024; if (n == 0 || old < omin) omin = old;
-       if (old > omax) omax = old; if (used > umax) umax = used; n++; last = old }
-     END { printf "heap during the tail (%d samples, 0.5 s apart): old generation %.1f to %.1f MiB (%.1f at the end), all used at most %.1f MiB\n", n, omin, omax, last, umax }' "$work/heap.log"
+heap_summary "$work/heap.log" "the tail"
 echo "heap after a full GC: ${heap_before} before the tail, ${heap_after} after it"

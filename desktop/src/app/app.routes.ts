@@ -40,6 +40,14 @@ export const routes: Routes = [
           ),
       },
       {
+        path: 'clusters/:clusterId/schemas',
+        loadComponent: () => import('../schemas/subject-list/subject-list.component').then((m) => m.SubjectListComponent),
+      },
+      {
+        path: 'clusters/:clusterId/schemas/:subject',
+        loadComponent: () => import('../schemas/subject-detail/subject-detail.component').then((m) => m.SubjectDetailComponent),
+      },
+      {
         path: 'clusters/:clusterId/acls',
         loadComponent: () => import('../security/acls/acls.component').then((m) => m.AclsComponent),
       },

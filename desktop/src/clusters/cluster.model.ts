@@ -1,5 +1,6 @@
 export type SecurityProtocol = 'PLAINTEXT' | 'SSL' | 'SASL_PLAINTEXT' | 'SASL_SSL';
 export type SaslMechanism = 'PLAIN' | 'SCRAM_SHA_256' | 'SCRAM_SHA_512' | 'OAUTHBEARER';
+export type SchemaRegistryAuth = 'NONE' | 'BASIC' | 'BEARER';
 
 /** A saved connection as the agent returns it; secrets never travel back, only the has* flags. */
 export interface Cluster {
@@ -21,6 +22,14 @@ export interface Cluster {
   hasSslKeystore: boolean;
   hasSslTruststorePassword: boolean;
   hasSslKeyPassword: boolean;
+  /** Null: the connection names no schema registry. */
+  schemaRegistryUrl: string | null;
+  schemaRegistryAuth: SchemaRegistryAuth | null;
+  schemaRegistryUsername: string | null;
+  /** Null: the registry is trusted with the connection's truststore. */
+  schemaRegistryTruststoreLocation: string | null;
+  hasSchemaRegistryPassword: boolean;
+  hasSchemaRegistryToken: boolean;
   /** The agent refuses every write to the cluster; editing the connection stays allowed. */
   readOnly: boolean;
 }
@@ -44,6 +53,13 @@ export interface ClusterRequest {
   sslKeystoreLocation: string | null;
   sslKeystorePassword: string | null;
   sslKeyPassword: string | null;
+  schemaRegistryUrl: string | null;
+  schemaRegistryAuth: SchemaRegistryAuth;
+  schemaRegistryUsername: string | null;
+  schemaRegistryPassword: string | null;
+  schemaRegistryToken: string | null;
+  schemaRegistryTruststoreLocation: string | null;
+  schemaRegistryTruststorePassword: string | null;
   readOnly: boolean;
 }
 
@@ -53,6 +69,13 @@ export interface ConnectionTestResult {
   kafkaClusterId: string;
   brokerCount: number;
   durationMs: number;
+}
+
+/** The answer of "Test registry": the sentence says what failed, or how many subjects the registry holds. */
+export interface RegistryTestResult {
+  success: boolean;
+  message: string;
+  subjectCount: number | null;
 }
 
 export interface ClusterBroker {

@@ -5,7 +5,7 @@ import { BackendService } from '../shared/api/backend.service';
 import { apiParams, apiUrl } from '../shared/api/api-url';
 import { Page } from '../shared/api/page';
 import { logged } from '../shared/api/request-log';
-import { Cluster, ClusterOverview, ClusterRequest, ConnectionTestResult } from './cluster.model';
+import { Cluster, ClusterOverview, ClusterRequest, ConnectionTestResult, RegistryTestResult } from './cluster.model';
 
 const TAG = 'cluster';
 
@@ -47,6 +47,16 @@ export class ClusterService {
   testTransient(request: ClusterRequest): Observable<ConnectionTestResult> {
     const label = `test connection (pre-save) ${request.bootstrapServers} (${request.securityProtocol})`;
     return logged(TAG, label, this.http.post<ConnectionTestResult>(this.url('test-connection'), request));
+  }
+
+  /** Tests the saved connection's registry with its stored secrets. */
+  testRegistryExisting(id: string): Observable<RegistryTestResult> {
+    return logged(TAG, `test schema registry cluster=${id}`, this.http.post<RegistryTestResult>(this.url(id, 'schema-registry', 'test'), {}));
+  }
+
+  testRegistryTransient(request: ClusterRequest): Observable<RegistryTestResult> {
+    const label = `test schema registry (pre-save) ${request.schemaRegistryUrl}`;
+    return logged(TAG, label, this.http.post<RegistryTestResult>(this.url('schema-registry', 'test'), request));
   }
 
   private url(...segments: string[]): string {

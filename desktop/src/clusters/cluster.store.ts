@@ -1,7 +1,7 @@
 import { inject } from '@angular/core';
 import { patchState, signalStore, withMethods, withState } from '@ngrx/signals';
 import { firstValueFrom } from 'rxjs';
-import { Cluster, ClusterRequest, ConnectionTestResult } from './cluster.model';
+import { Cluster, ClusterRequest, ConnectionTestResult, RegistryTestResult } from './cluster.model';
 import { ClusterService } from './cluster.service';
 
 export const CLUSTER_PAGE_SIZE = 100;
@@ -68,6 +68,10 @@ export const ClusterStore = signalStore(
     /** Tests settings that are not saved yet; stored secrets are used only when typed again. */
     testUnsaved(request: ClusterRequest): Promise<ConnectionTestResult> {
       return firstValueFrom(clusters.testTransient(request));
+    },
+    /** The saved registry settings when `id` is given, else the ones in `request`. */
+    testRegistry(request: ClusterRequest, id?: string): Promise<RegistryTestResult> {
+      return firstValueFrom(id ? clusters.testRegistryExisting(id) : clusters.testRegistryTransient(request));
     },
   })),
   withMethods((store) => ({

@@ -13,6 +13,22 @@ export interface MessageHeader {
   encoding: Encoding;
 }
 
+/** The registry format a key or value was written in. */
+export type SchemaFormat = 'AVRO' | 'PROTOBUF' | 'JSON_SCHEMA';
+
+/**
+ * What the agent made of a key or value that starts with the registry's header: the decoded JSON, or the
+ * sentence saying why it could not be decoded (exactly one of the two is set).
+ */
+export interface RecordSchema {
+  format: SchemaFormat | null;
+  schemaId: number | null;
+  subject: string | null;
+  version: number | null;
+  json: string | null;
+  error: string | null;
+}
+
 export interface MessageRecord {
   partition: number;
   offset: number;
@@ -24,6 +40,9 @@ export interface MessageRecord {
   valueEncoding: Encoding;
   headers: MessageHeader[];
   serializedValueSize: number;
+  /** Present only when the bytes carry the registry's header. */
+  keySchema?: RecordSchema | null;
+  valueSchema?: RecordSchema | null;
 }
 
 export interface BrowseQuery {
@@ -47,8 +66,19 @@ export interface ProduceHeader extends MessageHeader {
 export interface ProduceRequest {
   key: string | null;
   keyEncoding: Encoding;
+  /** With a format, `key` is JSON the agent checks against the subject's schema and writes in the wire format. */
+  keyFormat?: SchemaFormat;
+  keySubject?: string;
+  /** Null: the latest version. */
+  keySchemaVersion?: number | null;
+  /** The Protobuf message's full name; null: the schema's first message. */
+  keyMessage?: string | null;
   value: string | null;
   valueEncoding: Encoding;
+  valueFormat?: SchemaFormat;
+  valueSubject?: string;
+  valueSchemaVersion?: number | null;
+  valueMessage?: string | null;
   partition: number | null;
   headers: ProduceHeader[];
 }

@@ -1,5 +1,5 @@
-import { Encoding } from './message.model';
-import { ProduceForm, buildProduceRequest } from './produce-request';
+import { Encoding, ProduceRequest } from './message.model';
+import { ProduceForm, SchemaChoice, buildProduceRequest, protoMessages } from './produce-request';
 
 const form = (over: Partial<ProduceForm> = {}): ProduceForm => ({
   key: '',
@@ -68,5 +68,76 @@ describe('buildProduceRequest', () => {
       { key: 'tag', value: '', encoding: 'STRING' },
       { key: 'tag', value: 'second', encoding: 'STRING' },
     ]);
+  });
+});
+
+describe('buildProduceRequest with a schema', () => {
+  const avro = (over: Partial<SchemaChoice> = {}): SchemaChoice => ({ format: 'AVRO', subject: '', version: null, message: 'ignored', ...over });
+
+  it.each([
+    // what the form holds, what is sent for the value
+    [
+      'the default subject and the latest version, as JSON text',
+      { value: '{"id":1}', valueEncoding: 'BASE64', valueSchema: avro() },
+      { value: '{"id":1}', valueEncoding: 'STRING', valueFormat: 'AVRO', valueSubject: 'orders-value', valueSchemaVersion: null, valueMessage: null },
+    ],
+    [
+      'a chosen subject, trimmed, and version',
+      { value: '{}', valueSchema: avro({ format: 'JSON_SCHEMA', subject: ' shared-order ', version: 3 }) },
+      { valueFormat: 'JSON_SCHEMA', valueSubject: 'shared-order', valueSchemaVersion: 3, valueMessage: null },
+    ],
+    [
+      'the Protobuf message chosen',
+      { value: '{}', valueSchema: avro({ format: 'PROTOBUF', message: 'shop.Refund' }) },
+      { valueFormat: 'PROTOBUF', valueSubject: 'orders-value', valueMessage: 'shop.Refund' },
+    ],
+    [
+      'no Protobuf message chosen: the first',
+      { value: '{}', valueSchema: avro({ format: 'PROTOBUF', message: '' }) },
+      { valueFormat: 'PROTOBUF', valueMessage: null },
+    ],
+  ] as [string, Partial<ProduceForm>, Partial<ProduceRequest>][])('sends a value with %s', (_case, over, sent) => {
+    const request = buildProduceRequest(form(over), 'orders');
+    expect(request).toMatchObject(sent);
+    expect(Object.keys(request).filter((k) => k.startsWith('key'))).toEqual(['key', 'keyEncoding']);
+  });
+
+  it('sends a tombstone without schema fields whatever format was chosen', () => {
+    const request = buildProduceRequest(form({ value: '{"id":1}', valueEncoding: 'NULL', valueSchema: avro() }), 'orders');
+    expect(request).toEqual(buildProduceRequest(form({ valueEncoding: 'NULL' }), 'orders'));
+    expect(request.value).toBeNull();
+  });
+
+  it('writes a key through its own schema, and a blank key as no key', () => {
+    const keySchema = avro({ format: 'PROTOBUF', version: 2, message: 'shop.OrderKey' });
+    const keyed = buildProduceRequest(form({ key: '{"n":5}', keyEncoding: 'BASE64', keySchema, value: 'plain' }), 'orders');
+    expect(keyed).toMatchObject({
+      key: '{"n":5}',
+      keyEncoding: 'STRING',
+      keyFormat: 'PROTOBUF',
+      keySubject: 'orders-key',
+      keySchemaVersion: 2,
+      keyMessage: 'shop.OrderKey',
+      value: 'plain',
+      valueEncoding: 'STRING',
+    });
+    expect('valueFormat' in keyed).toBe(false);
+    const blank = buildProduceRequest(form({ key: '  ', keySchema }), 'orders');
+    expect([blank.key, blank.keyEncoding, 'keyFormat' in blank]).toEqual([null, 'NULL', false]);
+  });
+});
+
+describe('protoMessages', () => {
+  it('lists the top-level messages with their package, skipping nested ones, enums, comments and strings', () => {
+    const proto = `syntax = "proto3";
+      // message Commented {}
+      package shop.v1;
+      import "google/protobuf/timestamp.proto";
+      /* message Blocked { } */
+      message Order { message Line { string sku = 1; } string note = 1 [json_name = "message Fake {"]; }
+      enum Kind { A = 0; }
+      message Refund { Order order = 1; }`;
+    expect(protoMessages(proto)).toEqual(['shop.v1.Order', 'shop.v1.Refund']);
+    expect(protoMessages('syntax = "proto3"; message Only { int32 a = 1; }')).toEqual(['Only']);
   });
 });

@@ -4,6 +4,7 @@ import { catchError, throwError } from 'rxjs';
 import { ToastService } from '../../shared/toast/toast.service';
 import { AgentService } from './agent.service';
 import { errorBody } from '../../shared/api/error-body';
+import { QUIET } from '../../shared/api/quiet';
 
 /**
  * The `error` reasons a request's view shows in its own way (an empty state, say) rather than as a toast; the
@@ -20,7 +21,7 @@ export const errorInterceptor: HttpInterceptorFn = (req, next) => {
       if (failure instanceof HttpErrorResponse) {
         if (failure.status === 0) {
           void agent.connectionLost();
-        } else {
+        } else if (!req.context.get(QUIET)) {
           const { message, error } = errorBody(failure);
           if (error !== undefined && req.context.get(VIEW_HANDLES_ERRORS).includes(error)) {
             return throwError(() => failure);

@@ -43,6 +43,11 @@ describe('frame navigation rules', () => {
         { label: 'my group' },
       ],
     ],
+    ['/clusters/abc/schemas', [{ label: 'Clusters', link: '/clusters' }, { label: 'Schemas', link: undefined }]],
+    [
+      '/clusters/abc/schemas/orders-value%2Fv2',
+      [{ label: 'Clusters', link: '/clusters' }, { label: 'Schemas', link: '/clusters/abc/schemas' }, { label: 'orders-value/v2' }],
+    ],
     ['/clusters/abc/topics/bad%E0', [{ label: 'Clusters', link: '/clusters' }, { label: 'Topics', link: '/clusters/abc/topics' }, { label: 'bad%E0', link: undefined }]],
   ])('breadcrumb of %s', (url, crumbs) => {
     expect(breadcrumb(url)).toEqual(crumbs);

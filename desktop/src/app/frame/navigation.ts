@@ -17,6 +17,7 @@ export const CLUSTER_VIEWS: readonly ClusterView[] = [
   { label: 'Overview', icon: 'clusters', path: 'overview', ready: true },
   { label: 'Topics', icon: 'topics', path: 'topics', ready: true },
   { label: 'Consumer groups', icon: 'groups', path: 'consumer-groups', ready: true },
+  { label: 'Schemas', icon: 'messages', path: 'schemas', ready: true },
   { label: 'Brokers', icon: 'partition', path: 'brokers', ready: true },
   { label: 'ACLs', icon: 'shield', path: 'acls', ready: true },
   { label: 'Quotas', icon: 'gauge', path: 'quotas', ready: true },
@@ -62,6 +63,11 @@ export function breadcrumb(url: string): Crumb[] {
     crumbs.push({ label: plain });
   } else if (s2 === 'consumer-groups') {
     crumbs.push({ label: 'Consumer groups', link: s3 !== undefined ? `${base}/consumer-groups` : undefined });
+    if (s3 !== undefined) {
+      crumbs.push({ label: decodeSegment(s3) });
+    }
+  } else if (s2 === 'schemas') {
+    crumbs.push({ label: 'Schemas', link: s3 !== undefined ? `${base}/schemas` : undefined });
     if (s3 !== undefined) {
       crumbs.push({ label: decodeSegment(s3) });
     }

@@ -18,6 +18,14 @@ const form = (over: Partial<ClusterFormValue>): ClusterFormValue => ({
   sslKeystoreLocation: '/key.jks',
   sslKeystorePassword: 'kpw',
   sslKeyPassword: 'keypw',
+  schemaRegistryUrl: '',
+  schemaRegistryAuth: 'NONE',
+  schemaRegistryUsername: 'sr-user',
+  schemaRegistryPassword: 'sr-pw',
+  schemaRegistryToken: 'sr-token',
+  schemaRegistryTrust: 'connection',
+  schemaRegistryTruststoreLocation: '/sr-trust.jks',
+  schemaRegistryTruststorePassword: 'sr-tpw',
   readOnly: false,
   ...over,
 });
@@ -37,7 +45,7 @@ describe('buildRequest', () => {
     ['SASL_SSL', 'OAUTHBEARER', 'OAUTHBEARER', false, true, true],
   ])('%s with %s sends only the fields that apply', (securityProtocol, saslMechanism, mechanism, userPass, oauth, ssl) => {
     const request = buildRequest(form({ securityProtocol, saslMechanism }));
-    expect(Object.keys(request)).toHaveLength(18);
+    expect(Object.keys(request)).toHaveLength(25);
     expect(request.securityProtocol).toBe(securityProtocol);
     expect(request.saslMechanism).toBe(mechanism);
     for (const key of SASL_FIELDS) expect(request[key] !== null).toBe(userPass);
@@ -68,5 +76,25 @@ describe('buildRequest', () => {
       sslTruststoreLocation: null,
       sslTruststorePassword: 'tpw',
     });
+  });
+
+  it.each([
+    // url, auth, trust, what is sent besides the URL
+    ['', 'BASIC', 'own', { schemaRegistryAuth: 'NONE' }],
+    ['  ', 'BEARER', 'connection', { schemaRegistryAuth: 'NONE' }],
+    ['http://sr:8081', 'NONE', 'connection', { schemaRegistryAuth: 'NONE' }],
+    ['http://sr:8081', 'BASIC', 'connection', { schemaRegistryAuth: 'BASIC', schemaRegistryUsername: 'sr-user', schemaRegistryPassword: 'sr-pw' }],
+    ['https://sr:8081', 'BEARER', 'own', {
+      schemaRegistryAuth: 'BEARER',
+      schemaRegistryToken: 'sr-token',
+      schemaRegistryTruststoreLocation: '/sr-trust.jks',
+      schemaRegistryTruststorePassword: 'sr-tpw',
+    }],
+  ] as const)('a registry URL %j with %s auth and %s trust sends only its own secrets', (url, auth, trust, sent) => {
+    const request = buildRequest(form({ schemaRegistryUrl: url, schemaRegistryAuth: auth, schemaRegistryTrust: trust }));
+    const registry = Object.fromEntries(Object.entries(request).filter(([key, value]) => key.startsWith('schemaRegistry') && value !== null));
+    const expected: Record<string, string> = { ...sent };
+    if (url.trim() !== '') expected['schemaRegistryUrl'] = url;
+    expect(registry).toEqual(expected);
   });
 });

@@ -1,4 +1,4 @@
-import { ClusterRequest } from '../cluster.model';
+import { ClusterRequest, SchemaRegistryAuth } from '../cluster.model';
 
 /** Raw values of every field of the cluster form. */
 export interface ClusterFormValue {
@@ -19,8 +19,29 @@ export interface ClusterFormValue {
   sslKeystoreLocation: string;
   sslKeystorePassword: string;
   sslKeyPassword: string;
+  schemaRegistryUrl: string;
+  schemaRegistryAuth: SchemaRegistryAuth;
+  schemaRegistryUsername: string;
+  schemaRegistryPassword: string;
+  schemaRegistryToken: string;
+  /** "connection": the connection's truststore; "own": the location and password below. */
+  schemaRegistryTrust: 'connection' | 'own';
+  schemaRegistryTruststoreLocation: string;
+  schemaRegistryTruststorePassword: string;
   readOnly: boolean;
 }
+
+/** The registry fields of the form, for telling whether the user touched any of them. */
+export const REGISTRY_FIELDS = [
+  'schemaRegistryUrl',
+  'schemaRegistryAuth',
+  'schemaRegistryUsername',
+  'schemaRegistryPassword',
+  'schemaRegistryToken',
+  'schemaRegistryTrust',
+  'schemaRegistryTruststoreLocation',
+  'schemaRegistryTruststorePassword',
+] as const;
 
 export const usesSasl = (protocol: string) => protocol === 'SASL_PLAINTEXT' || protocol === 'SASL_SSL';
 export const usesSsl = (protocol: string) => protocol === 'SSL' || protocol === 'SASL_SSL';
@@ -40,6 +61,10 @@ export function buildRequest(v: ClusterFormValue): ClusterRequest {
   const oauth = isOauth(protocol, v.saslMechanism);
   const ssl = usesSsl(protocol);
   const when = (applies: boolean, value: string) => (applies ? blankToNull(value) : null);
+  const registryUrl = blankToNull(v.schemaRegistryUrl);
+  const registry = registryUrl !== null;
+  const auth: SchemaRegistryAuth = registry ? v.schemaRegistryAuth : 'NONE';
+  const ownTrust = registry && v.schemaRegistryTrust === 'own';
   return {
     name: v.name.trim(),
     bootstrapServers: v.bootstrapServers.trim(),
@@ -58,6 +83,13 @@ export function buildRequest(v: ClusterFormValue): ClusterRequest {
     sslKeystoreLocation: when(ssl, v.sslKeystoreLocation),
     sslKeystorePassword: when(ssl, v.sslKeystorePassword),
     sslKeyPassword: when(ssl, v.sslKeyPassword),
+    schemaRegistryUrl: registryUrl,
+    schemaRegistryAuth: auth,
+    schemaRegistryUsername: when(auth === 'BASIC', v.schemaRegistryUsername),
+    schemaRegistryPassword: when(auth === 'BASIC', v.schemaRegistryPassword),
+    schemaRegistryToken: when(auth === 'BEARER', v.schemaRegistryToken),
+    schemaRegistryTruststoreLocation: when(ownTrust, v.schemaRegistryTruststoreLocation),
+    schemaRegistryTruststorePassword: when(ownTrust, v.schemaRegistryTruststorePassword),
     readOnly: v.readOnly,
   };
 }

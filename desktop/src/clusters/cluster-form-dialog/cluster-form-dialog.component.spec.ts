@@ -110,4 +110,68 @@ describe('ClusterFormDialogComponent', () => {
     req.flush(scram);
     await vi.waitFor(() => expect(close).toHaveBeenCalledWith(scram));
   });
+
+  describe('schema registry', () => {
+    const testButton = (root: HTMLElement) =>
+      [...root.querySelectorAll('button')].find((b) => b.textContent?.trim() === 'Test registry') as HTMLButtonElement | undefined;
+
+    it('tests a saved registry with its stored secrets until a registry field is changed, then as typed', async () => {
+      const saved = cluster('c1', 'Prod', {
+        schemaRegistryUrl: 'https://sr:8081',
+        schemaRegistryAuth: 'BEARER',
+        hasSchemaRegistryToken: true,
+      });
+      const { fixture, root, field, set } = open({ cluster: saved });
+      expect(field('schemaRegistryToken')!.getAttribute('placeholder')).toBe('•••••• (unchanged)');
+      expect(field('schemaRegistryUsername')).toBeNull();
+
+      testButton(root)!.click();
+      const stored = http.expectOne(`${API}/c1/schema-registry/test`);
+      expect([stored.request.method, stored.request.body]).toEqual(['POST', {}]);
+      stored.flush({ success: false, message: 'The schema registry at https://sr:8081 refused the token (401).', subjectCount: null });
+      await vi.waitFor(() => {
+        fixture.detectChanges();
+        expect(root.querySelector('.result-failed')?.textContent?.trim()).toBe('The schema registry at https://sr:8081 refused the token (401).');
+      });
+
+      set('schemaRegistryToken', ' new-token ');
+      testButton(root)!.click();
+      const typed = http.expectOne(`${API}/schema-registry/test`);
+      expect(typed.request.body).toMatchObject({
+        schemaRegistryUrl: 'https://sr:8081',
+        schemaRegistryAuth: 'BEARER',
+        schemaRegistryToken: 'new-token',
+        schemaRegistryPassword: null,
+      });
+      typed.flush({ success: true, message: 'Connected to the schema registry: 4 subjects.', subjectCount: 4 });
+      await vi.waitFor(() => {
+        fixture.detectChanges();
+        expect(root.querySelector('.result-ok')?.textContent?.trim()).toBe('Connected to the schema registry: 4 subjects.');
+      });
+    });
+
+    it('offers the registry settings only with a URL, and refuses one that is not http or https', async () => {
+      const { fixture, root, field, set, submit } = open({});
+      expect([field('schemaRegistryAuth'), testButton(root)]).toEqual([null, undefined]);
+      set('name', 'Prod');
+      set('bootstrapServers', 'b:9092');
+      set('schemaRegistryUrl', 'ftp://sr');
+      fixture.detectChanges();
+      const url = field('schemaRegistryUrl')!;
+      expect(root.querySelector(`#${url.getAttribute('aria-describedby')}`)?.textContent?.trim()).toBe('The registry URL starts with http:// or https://.');
+      expect(testButton(root)!.disabled).toBe(true);
+      await submit();
+      http.expectNone(API);
+
+      set('schemaRegistryUrl', 'http://sr:8081');
+      set('schemaRegistryAuth', 'BASIC');
+      expect(field('schemaRegistryUsername')).not.toBeNull();
+      set('schemaRegistryTrust', 'own');
+      expect(field('schemaRegistryTruststoreLocation')).not.toBeNull();
+      await submit();
+      const req = http.expectOne(API);
+      expect(req.request.body).toMatchObject({ schemaRegistryUrl: 'http://sr:8081', schemaRegistryAuth: 'BASIC' });
+      req.flush(cluster('new', 'Prod'));
+    });
+  });
 });

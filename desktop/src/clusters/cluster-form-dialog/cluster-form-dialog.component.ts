@@ -1,3 +1,4 @@
+import { NgTemplateOutlet } from '@angular/common';
 import { DIALOG_DATA, Dialog, DialogRef } from '@angular/cdk/dialog';
 import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
@@ -11,9 +12,9 @@ import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { NumberPipe } from '../../shared/format/format.pipes';
 import { ToastService } from '../../shared/toast/toast.service';
-import { Cluster, ConnectionTestResult } from '../cluster.model';
+import { Cluster, ConnectionTestResult, RegistryTestResult, SchemaRegistryAuth } from '../cluster.model';
 import { ClusterStore } from '../cluster.store';
-import { buildRequest, isOauth, isUserPass, usesSasl, usesSsl } from './build-request';
+import { REGISTRY_FIELDS, buildRequest, isOauth, isUserPass, usesSasl, usesSsl } from './build-request';
 
 /** Empty for adding; holds the cluster to edit otherwise. */
 export interface ClusterFormData {
@@ -28,6 +29,11 @@ export const MECHANISM_LABELS: Record<string, string> = {
   SCRAM_SHA_512: 'SCRAM-SHA-512',
   OAUTHBEARER: 'OAuth Bearer',
 };
+export const REGISTRY_AUTHS: readonly { value: SchemaRegistryAuth; label: string }[] = [
+  { value: 'NONE', label: 'None' },
+  { value: 'BASIC', label: 'Basic (user and password)' },
+  { value: 'BEARER', label: 'Bearer token' },
+];
 export const SWATCHES = ['#23408e', '#5a7fd6', '#c9782a', '#a4362b', '#7a5fa8', '#2f7d4f'] as const;
 export const NAME_MAX = 150;
 
@@ -39,7 +45,7 @@ export function openClusterForm(dialog: Dialog, data: ClusterFormData): Observab
 @Component({
   selector: 'app-cluster-form-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, NumberPipe, DialogHeaderComponent, DialogFooterComponent],
+  imports: [ReactiveFormsModule, NgTemplateOutlet, IconComponent, SpinnerComponent, NumberPipe, DialogHeaderComponent, DialogFooterComponent],
   templateUrl: './cluster-form-dialog.component.html',
   styleUrl: './cluster-form-dialog.component.css',
 })
@@ -54,6 +60,7 @@ export class ClusterFormDialogComponent {
   protected readonly mechanisms = MECHANISMS;
   protected readonly mechanismLabels = MECHANISM_LABELS;
   protected readonly swatches = SWATCHES;
+  protected readonly registryAuths = REGISTRY_AUTHS;
   protected readonly editing = !!this.data?.cluster;
   protected readonly secretPlaceholder = this.editing ? '•••••• (unchanged)' : '';
 
@@ -62,6 +69,8 @@ export class ClusterFormDialogComponent {
   protected readonly send = new DialogSend();
   protected readonly testing = signal(false);
   protected readonly testResult = signal<ConnectionTestResult | null>(null);
+  protected readonly testingRegistry = signal(false);
+  protected readonly registryResult = signal<RegistryTestResult | null>(null);
 
   protected readonly protocol = toSignal(this.form.controls.securityProtocol.valueChanges, {
     initialValue: this.form.controls.securityProtocol.value,
@@ -69,6 +78,16 @@ export class ClusterFormDialogComponent {
   protected readonly mechanism = toSignal(this.form.controls.saslMechanism.valueChanges, {
     initialValue: this.form.controls.saslMechanism.value,
   });
+  protected readonly registryUrl = toSignal(this.form.controls.schemaRegistryUrl.valueChanges, {
+    initialValue: this.form.controls.schemaRegistryUrl.value,
+  });
+  protected readonly registryAuth = toSignal(this.form.controls.schemaRegistryAuth.valueChanges, {
+    initialValue: this.form.controls.schemaRegistryAuth.value,
+  });
+  protected readonly registryTrust = toSignal(this.form.controls.schemaRegistryTrust.valueChanges, {
+    initialValue: this.form.controls.schemaRegistryTrust.value,
+  });
+  protected readonly hasRegistry = computed(() => this.registryUrl().trim() !== '');
   protected readonly color = toSignal(this.form.controls.color.valueChanges, { initialValue: this.form.controls.color.value });
   protected readonly usesSasl = computed(() => usesSasl(this.protocol()));
   protected readonly usesSsl = computed(() => usesSsl(this.protocol()));
@@ -97,6 +116,25 @@ export class ClusterFormDialogComponent {
       // The interceptor's toast tells the reason.
     } finally {
       this.testing.set(false);
+    }
+  }
+
+  protected async testRegistry(): Promise<void> {
+    if (!this.hasRegistry()) {
+      return;
+    }
+    this.testingRegistry.set(true);
+    this.registryResult.set(null);
+    // Untouched registry settings of a saved cluster are tested as stored, secrets included; anything typed is
+    // tested as typed, so a stored secret is used only while its field is left alone.
+    const saved = this.data?.cluster;
+    const untouched = saved && REGISTRY_FIELDS.every((name) => this.form.controls[name].pristine);
+    try {
+      this.registryResult.set(await this.clusters.testRegistry(buildRequest(this.form.getRawValue()), untouched ? saved.id : undefined));
+    } catch {
+      // The interceptor's toast tells the reason.
+    } finally {
+      this.testingRegistry.set(false);
     }
   }
 
@@ -134,6 +172,14 @@ export class ClusterFormDialogComponent {
       sslKeystoreLocation: [c?.sslKeystoreLocation ?? ''],
       sslKeystorePassword: [''],
       sslKeyPassword: [''],
+      schemaRegistryUrl: [c?.schemaRegistryUrl ?? '', Validators.pattern(/^\s*(https?:\/\/\S+)?\s*$/i)],
+      schemaRegistryAuth: [(c?.schemaRegistryAuth ?? 'NONE') as SchemaRegistryAuth],
+      schemaRegistryUsername: [c?.schemaRegistryUsername ?? ''],
+      schemaRegistryPassword: [''],
+      schemaRegistryToken: [''],
+      schemaRegistryTrust: [(c?.schemaRegistryTruststoreLocation ? 'own' : 'connection') as 'connection' | 'own'],
+      schemaRegistryTruststoreLocation: [c?.schemaRegistryTruststoreLocation ?? ''],
+      schemaRegistryTruststorePassword: [''],
       readOnly: [c?.readOnly ?? false],
     });
   }

@@ -21,6 +21,12 @@ export function cluster(id: string, name: string, over: Partial<Cluster> = {}): 
     hasSslKeystore: false,
     hasSslTruststorePassword: false,
     hasSslKeyPassword: false,
+    schemaRegistryUrl: null,
+    schemaRegistryAuth: 'NONE',
+    schemaRegistryUsername: null,
+    schemaRegistryTruststoreLocation: null,
+    hasSchemaRegistryPassword: false,
+    hasSchemaRegistryToken: false,
     readOnly: false,
     ...over,
   };

@@ -21,7 +21,7 @@ import { searchText } from '../../shared/search/search-debounce';
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [PagerComponent, ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, TooltipDirective, WriteActionDirective],
   templateUrl: './consumer-group-list.component.html',
-  styleUrl: './consumer-group-list.component.css',
+  styleUrls: ['../../shared/styles/paged-list-page.css', './consumer-group-list.component.css'],
 })
 export class ConsumerGroupListComponent {
   private readonly confirm = inject(ConfirmService);

@@ -2,7 +2,7 @@ import { HttpTestingController, TestRequest } from '@angular/common/http/testing
 import { ComponentFixture, TestBed } from '@angular/core/testing';
 import { provideRouter } from '@angular/router';
 import { JsonViewerComponent } from '../json-viewer/json-viewer.component';
-import { MessageHeader } from '../message.model';
+import { MessageHeader, MessageRecord, RecordSchema } from '../message.model';
 import { FakeEventStream, record } from '../testing/fake-event-stream';
 import { JsonViewerStub, setUpMessageTests } from '../testing/message-testing';
 import { MessageBrowserComponent } from './message-browser.component';
@@ -115,5 +115,72 @@ describe('MessageBrowserComponent', () => {
     expect(query(req)).toBe('position=LATEST&limit=20');
     await answer(req, [9]);
     expect(rows()).toEqual(['0:9']);
+  });
+
+  describe('records written through a schema registry', () => {
+    const schema = (over: Partial<RecordSchema>): RecordSchema => ({
+      format: 'AVRO',
+      schemaId: 7,
+      subject: 'orders-value',
+      version: 2,
+      json: null,
+      error: null,
+      ...over,
+    });
+    const decodedValue = schema({ json: '{"id":"o-1","amount":12}' });
+    const decodedKey = schema({ format: 'PROTOBUF', schemaId: 3, subject: 'orders-key', version: 1, json: '{"n":5}' });
+    const failedValue = schema({ schemaId: 99, subject: null, version: null, error: 'Schema 99 is not known to the registry.' });
+    const viewer = () => host.querySelector('app-json-viewer')?.textContent;
+    const note = () => host.querySelector('.decode-note')?.textContent?.trim() ?? null;
+    const eyebrows = () => [...host.querySelectorAll('.detail-body .eyebrow')].map((e) => e.textContent?.replace(/\s+/g, ' ').trim());
+    const rowText = (i: number) => host.querySelectorAll('.row-text')[i]?.textContent?.trim();
+
+    async function load(...records: MessageRecord[]) {
+      browse().flush({ records, truncated: false });
+      await new Promise((resolve) => setTimeout(resolve));
+      await fixture.whenStable();
+    }
+
+    it('shows the decoded key and value by default, and the real text with Raw on and again off', async () => {
+      await load(record({ offset: 1, key: 'AAAAAAMC', keyEncoding: 'BASE64', value: 'AAAAAAcK', valueEncoding: 'BASE64', keySchema: decodedKey, valueSchema: decodedValue }));
+      const raw = host.querySelector('.raw-switch') as HTMLButtonElement;
+      expect(raw.getAttribute('aria-checked')).toBe('false');
+      expect(viewer()).toBe('{"id":"o-1","amount":12}');
+      expect(host.querySelector('.key-box')?.textContent?.trim()).toBe('{"n":5}');
+      expect(rowText(0)).toBe('{"n":5} · {"id":"o-1","amount":12}');
+      expect(eyebrows()).toEqual(['Key · Protobuf · id 3 · orders-key v1', 'Value · Avro · id 7 · orders-value v2']);
+
+      raw.click();
+      await fixture.whenStable();
+      expect(raw.getAttribute('aria-checked')).toBe('true');
+      expect(viewer()).toBe('AAAAAAcK');
+      expect(host.querySelector('.key-box')?.textContent?.trim()).toBe('AAAAAAMC');
+      expect(rowText(0)).toBe('AAAAAAMC · AAAAAAcK');
+      expect(eyebrows()).toEqual(['Key · BASE64', 'Value · BASE64']);
+
+      raw.click();
+      await fixture.whenStable();
+      expect(viewer()).toBe('{"id":"o-1","amount":12}');
+    });
+
+    it('shows a value that could not be decoded raw with the reason, beside a decoded one', async () => {
+      await load(
+        record({ offset: 1, key: null, keyEncoding: 'NULL', value: 'AAAAAGMK', valueEncoding: 'BASE64', valueSchema: failedValue }),
+        record({ offset: 2, key: null, keyEncoding: 'NULL', value: 'AAAAAAcK', valueEncoding: 'BASE64', valueSchema: decodedValue }),
+      );
+      expect(rowText(0)).toBe('{"id":"o-1","amount":12}');
+      expect(rowText(1)).toBe('AAAAAGMK');
+      (host.querySelectorAll('.row')[1] as HTMLButtonElement).click();
+      await fixture.whenStable();
+      expect(viewer()).toBe('AAAAAGMK');
+      expect(note()).toBe('Shown raw: Schema 99 is not known to the registry.');
+      expect(eyebrows()).toEqual(['Value · BASE64']);
+    });
+
+    it('offers no Raw switch when nothing on screen was decoded', async () => {
+      await load(record({ offset: 1 }), record({ offset: 2, valueSchema: failedValue }));
+      expect(host.querySelector('.raw-switch')).toBeNull();
+      expect(note()).toBe('Shown raw: Schema 99 is not known to the registry.');
+    });
   });
 });

@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, computed, effect, inject, input, untracked } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, effect, inject, input, signal, untracked } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
 import { FormControl, FormGroup, ReactiveFormsModule } from '@angular/forms';
 import { RouterLink } from '@angular/router';
@@ -12,6 +12,7 @@ import { browseQuery } from '../browse-query';
 import { JsonViewerComponent } from '../json-viewer/json-viewer.component';
 import { MessageRecord, POSITIONS, Position, recordId } from '../message.model';
 import { clockTime, fullTimestamp, rowPreview, valueFileName } from '../record-format';
+import { hasDecoded, shownSide } from '../record-schema';
 import { MessageBrowserStore } from './message-browser.store';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 
@@ -48,7 +49,14 @@ export class MessageBrowserComponent {
     return selected ? recordId(selected) : null;
   });
 
+  /** Off: values written through a schema registry are shown as their decoded JSON. */
+  protected readonly raw = signal(false);
+  protected readonly canDecode = computed(() => hasDecoded(this.store.records()));
+  protected readonly shownKey = computed(() => this.shown('key'));
+  protected readonly shownValue = computed(() => this.shown('value'));
+
   protected readonly recordId = recordId;
+  protected readonly shownSide = shownSide;
   protected readonly clockTime = clockTime;
   protected readonly fullTimestamp = fullTimestamp;
   protected readonly rowPreview = rowPreview;
@@ -82,8 +90,12 @@ export class MessageBrowserComponent {
     this.store.select(record);
   }
 
+  protected toggleRaw(): void {
+    this.raw.update((raw) => !raw);
+  }
+
   protected async copyValue(): Promise<void> {
-    const text = this.store.selected()?.value ?? '';
+    const text = this.shownValue()?.text ?? '';
     try {
       await navigator.clipboard.writeText(text);
     } catch {
@@ -95,7 +107,12 @@ export class MessageBrowserComponent {
   protected download(): void {
     const record = this.store.selected();
     if (record) {
-      saveText(valueFileName(this.topicName(), record), record.value ?? '');
+      saveText(valueFileName(this.topicName(), record), this.shownValue()?.text ?? '');
     }
+  }
+
+  private shown(side: 'key' | 'value') {
+    const record = this.store.selected();
+    return record ? shownSide(record, side, this.raw()) : null;
   }
 }

@@ -114,4 +114,81 @@ describe('MessageProducerComponent', () => {
     http.expectNone(URL);
     expect(partition.classList).toContain('invalid');
   });
+
+  describe('with a schema', () => {
+    const REGISTRY = 'http://127.0.0.1:8090/api/v1/clusters/c1/schema-registry/subjects';
+    const labelled = (caption: string) =>
+      [...host.querySelectorAll('label')].find((l) => l.querySelector('.field-label')?.textContent?.trim() === caption)?.querySelector('input, select') as
+        | HTMLInputElement
+        | HTMLSelectElement
+        | undefined;
+    const options = (select: HTMLSelectElement) => [...select.options].map((o) => o.textContent?.trim());
+    // The subject is asked about once typing pauses.
+    const pause = () => new Promise((resolve) => setTimeout(resolve, 350));
+
+    async function choose(element: HTMLSelectElement | HTMLInputElement, value: string) {
+      element.value = value;
+      element.dispatchEvent(new Event(element instanceof HTMLSelectElement ? 'change' : 'input'));
+      await fixture.whenStable();
+    }
+
+    it('offers the formats in order and asks for a subject only with a schema format', async () => {
+      expect(options(field('Key encoding') as HTMLSelectElement)).toEqual(['Text', 'Base64', 'Avro', 'Protobuf', 'JSON Schema']);
+      expect(options(field('Value encoding') as HTMLSelectElement)).toEqual(['Text', 'Base64', 'Avro', 'Protobuf', 'JSON Schema', 'Null (tombstone)']);
+      expect(labelled('Value subject')).toBeUndefined();
+      await type('Value encoding', 'JSON_SCHEMA');
+      expect(labelled('Value subject')?.value).toBe('orders-value');
+      expect(labelled('Key subject')).toBeUndefined();
+      await type('Key encoding', 'AVRO');
+      expect(labelled('Key subject')?.value).toBe('orders-key');
+      await pause();
+      http.expectOne(`${REGISTRY}/orders-value/versions`).flush([1]);
+      http.expectOne(`${REGISTRY}/orders-key/versions`).flush([1]);
+    });
+
+    it('sends a Protobuf value with the chosen version and message, and shows the refusal inline', async () => {
+      await type('Value encoding', 'PROTOBUF');
+      await pause();
+      http.expectOne(`${REGISTRY}/orders-value/versions`).flush([1, 2]);
+      http.expectOne(`${REGISTRY}/orders-value/versions/latest`).flush({ schema: 'syntax = "proto3"; package shop; message Order {} message Refund {}' });
+      await settle();
+      expect(options(labelled('Value schema version') as HTMLSelectElement)).toEqual(['latest', '1', '2']);
+      await choose(labelled('Value schema version')!, '1');
+      http.expectOne(`${REGISTRY}/orders-value/versions`).flush([1, 2]);
+      http.expectOne(`${REGISTRY}/orders-value/versions/1`).flush({ schema: 'syntax = "proto3"; package shop; message Order {} message Refund {}' });
+      await settle();
+      expect(options(labelled('Value message') as HTMLSelectElement)).toEqual(['shop.Order (first)', 'shop.Refund']);
+      await choose(labelled('Value message')!, 'shop.Refund');
+      await type('Value', '{"amount":"12.5"}');
+
+      await click('Produce message');
+      const req = http.expectOne(URL);
+      expect(req.request.body).toMatchObject({
+        value: '{"amount":"12.5"}',
+        valueEncoding: 'STRING',
+        valueFormat: 'PROTOBUF',
+        valueSubject: 'orders-value',
+        valueSchemaVersion: 1,
+        valueMessage: 'shop.Refund',
+        key: null,
+        keyEncoding: 'NULL',
+      });
+      req.flush({ message: 'amount: expected a long, got "12.5"', error: 'schema mismatch' }, { status: 400, statusText: 'Bad Request' });
+      await settle();
+      expect(text('.error-box')).toBe('amount: expected a long, got "12.5"');
+    });
+
+    it('says beside the field when the registry has no such subject, without a toast', async () => {
+      await type('Value encoding', 'AVRO');
+      await choose(labelled('Value subject')!, 'missing');
+      await pause();
+      http
+        .expectOne(`${REGISTRY}/missing/versions`)
+        .flush({ message: 'The schema registry refused: Subject not found.', error: 'not found' }, { status: 404, statusText: 'Not Found' });
+      await settle();
+      expect(text('.field-error')).toBe('The schema registry refused: Subject not found.');
+      expect(labelled('Value subject')?.getAttribute('aria-describedby')).toBe('produce-Value-subject-error');
+      expect(toasts()).toEqual([]);
+    });
+  });
 });

@@ -1,4 +1,5 @@
-import { ChangeDetectionStrategy, Component, computed, inject, input, signal } from '@angular/core';
+import { NgTemplateOutlet } from '@angular/common';
+import { ChangeDetectionStrategy, Component, computed, effect, inject, input, signal, untracked } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
 import { FormArray, FormControl, FormGroup, ReactiveFormsModule, Validators } from '@angular/forms';
 import { RouterLink } from '@angular/router';
@@ -9,9 +10,10 @@ import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { JsonViewerComponent } from '../json-viewer/json-viewer.component';
 import { checkJson } from '../json-viewer/pretty-json';
-import { Encoding, ProduceResult } from '../message.model';
+import { ProduceResult } from '../message.model';
 import { MessageService } from '../message.service';
-import { buildProduceRequest } from '../produce-request';
+import { SIDE_FORMATS, buildProduceRequest } from '../produce-request';
+import { SchemaPicker } from './schema-picker';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 import { WriteActionDirective } from '../../clusters/write-action.directive';
 
@@ -21,11 +23,11 @@ const headerRow = () =>
     value: new FormControl('', { nonNullable: true }),
   });
 
-/** Writes one record to a topic: key, value, headers and an optional partition. */
+/** Writes one record to a topic: key, value (as text, base64 or JSON through a registered schema), headers and an optional partition. */
 @Component({
   selector: 'app-message-producer',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, RouterLink, IconComponent, SpinnerComponent, JsonViewerComponent, TooltipDirective, WriteActionDirective],
+  imports: [ReactiveFormsModule, NgTemplateOutlet, RouterLink, IconComponent, SpinnerComponent, JsonViewerComponent, TooltipDirective, WriteActionDirective],
   templateUrl: './message-producer.component.html',
   styleUrl: './message-producer.component.css',
 })
@@ -36,14 +38,14 @@ export class MessageProducerComponent {
   readonly clusterId = input.required<string>();
   readonly topicName = input.required<string>();
 
-  protected readonly keyEncodings: readonly Encoding[] = ['STRING', 'BASE64'];
-  protected readonly valueEncodings: readonly Encoding[] = ['STRING', 'BASE64', 'NULL'];
+  protected readonly keyFormats = SIDE_FORMATS;
+  protected readonly valueFormats = [...SIDE_FORMATS, { value: 'NULL' as const, label: 'Null (tombstone)' }];
+  protected readonly keyPicker = new SchemaPicker('key', () => this.clusterId());
+  protected readonly valuePicker = new SchemaPicker('value', () => this.clusterId());
 
   protected readonly form = new FormGroup({
     key: new FormControl('', { nonNullable: true }),
-    keyEncoding: new FormControl<Encoding>('STRING', { nonNullable: true }),
     value: new FormControl('', { nonNullable: true }),
-    valueEncoding: new FormControl<Encoding>('STRING', { nonNullable: true }),
     partition: new FormControl<number | null>(null, Validators.min(0)),
     headers: new FormArray<ReturnType<typeof headerRow>>([]),
   });
@@ -53,12 +55,21 @@ export class MessageProducerComponent {
   protected readonly lastResult = signal<ProduceResult | null>(null);
   protected readonly formError = signal<string | null>(null);
 
-  protected readonly valueEncoding = toSignal(this.form.controls.valueEncoding.valueChanges, {
-    initialValue: this.form.controls.valueEncoding.value,
-  });
+  protected readonly valueEncoding = this.valuePicker.current;
   protected readonly previewValue = toSignal(this.form.controls.value.valueChanges, { initialValue: this.form.controls.value.value });
   protected readonly isNullValue = computed(() => this.valueEncoding() === 'NULL');
-  protected readonly showPreview = computed(() => this.valueEncoding() === 'STRING' && this.previewValue().trim() !== '');
+  protected readonly showPreview = computed(() => this.valueEncoding() !== 'BASE64' && this.previewValue().trim() !== '');
+
+  constructor() {
+    // Each topic starts with its own default subjects.
+    effect(() => {
+      const topicName = this.topicName();
+      untracked(() => {
+        this.keyPicker.resetSubject(topicName);
+        this.valuePicker.resetSubject(topicName);
+      });
+    });
+  }
 
   protected addHeader(): void {
     this.form.controls.headers.push(headerRow());
@@ -93,7 +104,16 @@ export class MessageProducerComponent {
       this.form.markAllAsTouched();
       return;
     }
-    const request = buildProduceRequest(this.form.getRawValue());
+    const request = buildProduceRequest(
+      {
+        ...this.form.getRawValue(),
+        keyEncoding: this.keyPicker.encoding(),
+        valueEncoding: this.valuePicker.encoding(),
+        keySchema: this.keyPicker.choice(),
+        valueSchema: this.valuePicker.choice(),
+      },
+      this.topicName(),
+    );
     this.producing.set(true);
     this.formError.set(null);
     try {

@@ -20,4 +20,5 @@ export function setUpMessageTests(...providers: (Provider | EnvironmentProviders
 @Component({ selector: 'app-json-viewer', template: '{{ content() }}' })
 export class JsonViewerStub {
   readonly content = input<string | null>('');
+  readonly language = input<string>('auto');
 }

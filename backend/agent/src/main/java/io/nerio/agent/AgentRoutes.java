@@ -21,6 +21,10 @@ import io.nerio.agent.security.QuotaService;
 import io.nerio.agent.security.ScramUserService;
 import io.nerio.agent.security.SecurityRoutes;
 import io.nerio.agent.message.MessageService;
+import io.nerio.agent.message.SearchService;
+import io.nerio.agent.schema.SchemaRegistries;
+import io.nerio.agent.schema.SchemaRegistryRoutes;
+import io.nerio.agent.schema.SchemaRegistryService;
 import io.nerio.agent.topic.TopicCopies;
 import io.nerio.agent.topic.RecordDeletion;
 import io.nerio.agent.topic.TopicRoutes;
@@ -49,14 +53,17 @@ final class AgentRoutes {
 
   /** Registers every feature's routes and opens the port; returns the port. */
   int listen(AgentSettings settings, ObjectMapper json, Path dataDir, ClusterService clusters, ClusterAccess access,
-      Instant startedAt) throws IOException {
+      SchemaRegistries registries, Instant startedAt) throws IOException {
     Router router = new Router();
     router.get("/actuator/health", ex -> ex.ok(Map.of("status", "UP")));
     router.get("/api/v1/agent/info", ex -> ex.ok(new AgentInfo("Nerio agent", Main.version(),
         AppInfoParser.getVersion(), Runtime.version().toString(), ProcessHandle.current().pid(), startedAt, List.of())));
     ClusterRoutes.register(router, clusters);
     ConsumerGroupRoutes.register(router, new ConsumerGroupService(access));
-    MessageRoutes.register(router, new MessageService(access));
+    MessageService messages = new MessageService(access, registries);
+    // Search reads records as browse does: through the cluster's schema registry when it has one.
+    MessageRoutes.register(router, messages, new SearchService(access, messages.decoders()));
+    SchemaRegistryRoutes.register(router, new SchemaRegistryService(registries));
     TopicRoutes.register(router, new TopicService(access),
         new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv()), dataDir, json));
     BrokerRoutes.register(router, new BrokerService(access), new HealthService(access), new ReassignmentService(access),

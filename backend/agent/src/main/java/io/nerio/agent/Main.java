@@ -5,6 +5,7 @@ import io.nerio.agent.cluster.ClusterService;
 import io.nerio.agent.core.Json;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.Gateways;
+import io.nerio.agent.schema.SchemaRegistries;
 import io.nerio.agent.store.ClusterStore;
 import io.nerio.agent.store.StoreUnreadable;
 import java.io.IOException;
@@ -50,7 +51,8 @@ public final class Main {
     Runtime.getRuntime().addShutdownHook(new Thread(gateways::close, "shutdown"));
     int port;
     try {
-      port = api.listen(settings, json, dir.path(), clusters, access, startedAt);
+      port = api.listen(settings, json, dir.path(), clusters, access,
+          new SchemaRegistries(id -> store.find(id).map(c -> c.connection())), startedAt);
     } catch (IOException e) {
       throw new StartupFailure(StartupFailure.PORT_UNAVAILABLE, "port",
           "The agent could not listen on 127.0.0.1:" + settings.port() + " (" + e.getMessage() + ").", e);

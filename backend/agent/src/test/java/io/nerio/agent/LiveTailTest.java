@@ -96,16 +96,8 @@ class LiveTailTest {
     return values;
   }
 
-  /** The first line of the agent's log that holds the text, once one does; fails with the reason after the wait. */
   static String awaitLogLine(String text, long seconds, String reason) throws Exception {
-    long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(seconds);
-    while (!agent.agent.output().contains(text)) {
-      if (System.nanoTime() > deadline) {
-        fail(reason + ":\n" + agent.agent.output());
-      }
-      Thread.sleep(100);
-    }
-    return agent.agent.output().lines().filter(l -> l.contains(text)).findFirst().orElseThrow();
+    return agent.awaitLogLine(text, seconds, reason);
   }
 
   static List<String> values(String prefix, int from, int to) {

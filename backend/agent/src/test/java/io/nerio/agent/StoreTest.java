@@ -149,7 +149,7 @@ class StoreTest {
           && flags.get("hasSslTruststorePassword").asBoolean() && flags.get("hasSslKeyPassword").asBoolean());
       assertTrue(createdOauth.json().get("hasOauthCredentials").asBoolean());
 
-      JsonNode scramTest = api.post("/api/v1/clusters/" + scramId + "/test-connection", "{}").json();
+      JsonNode scramTest = connectionTest(api, scramId);
       assertTrue(scramTest.get("success").asBoolean(), scramTest.toString());
       JsonNode oauthTest = api.post("/api/v1/clusters/" + oauthId + "/test-connection", "{}").json();
       assertFalse(oauthTest.get("success").asBoolean(), oauthTest.toString());
@@ -171,7 +171,7 @@ class StoreTest {
     String secondLog;
     try (AgentProcess agent = AgentProcess.start(state, verbose)) {
       agent.awaitReady();
-      JsonNode again = new Api(agent).post("/api/v1/clusters/" + scramId + "/test-connection", "{}").json();
+      JsonNode again = connectionTest(new Api(agent), scramId);
       assertTrue(again.get("success").asBoolean(), again.toString());
       secondLog = agent.output();
     }
@@ -195,5 +195,17 @@ class StoreTest {
       count++;
     }
     return count;
+  }
+
+  /**
+   * A saved cluster's connection test, asked once more if the first ran out of time: a cold agent's first TLS and
+   * SCRAM handshake can pass the test's 8 s on a loaded machine, and what matters here is that the secrets work.
+   */
+  private static JsonNode connectionTest(Api api, String clusterId) throws Exception {
+    JsonNode answer = api.post("/api/v1/clusters/" + clusterId + "/test-connection", "{}").json();
+    if (!answer.get("success").asBoolean() && answer.get("message").asText().contains("did not answer within")) {
+      answer = api.post("/api/v1/clusters/" + clusterId + "/test-connection", "{}").json();
+    }
+    return answer;
   }
 }

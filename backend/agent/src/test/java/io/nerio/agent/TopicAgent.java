@@ -68,6 +68,18 @@ final class TopicAgent implements AutoCloseable {
     return last;
   }
 
+  /** The first line of the agent's log that holds the text, once one does; fails with the reason after the wait. */
+  String awaitLogLine(String text, long seconds, String reason) throws Exception {
+    long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(seconds);
+    while (!agent.output().contains(text)) {
+      if (System.nanoTime() > deadline) {
+        fail(reason + ":\n" + agent.output());
+      }
+      Thread.sleep(100);
+    }
+    return agent.output().lines().filter(l -> l.contains(text)).findFirst().orElseThrow();
+  }
+
   @Override
   public void close() throws Exception {
     agent.close();

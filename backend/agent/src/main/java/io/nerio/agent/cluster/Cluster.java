@@ -24,10 +24,18 @@ public record Cluster(
     boolean hasSslKeystore,
     boolean hasSslTruststorePassword,
     boolean hasSslKeyPassword,
+    String schemaRegistryUrl,
+    String schemaRegistryAuth,
+    String schemaRegistryUsername,
+    String schemaRegistryTruststoreLocation,
+    boolean hasSchemaRegistryPassword,
+    boolean hasSchemaRegistryToken,
+    boolean hasSchemaRegistryTruststorePassword,
     boolean readOnly) {
 
   static Cluster of(StoredCluster cluster) {
     ConnectionSettings c = cluster.connection();
+    ConnectionSettings.SchemaRegistry r = c.schemaRegistry();
     return new Cluster(
         cluster.id(),
         cluster.name(),
@@ -47,6 +55,13 @@ public record Cluster(
         c.tls().keystoreLocation() != null,
         c.tls().truststorePassword() != null,
         c.tls().keyPassword() != null,
+        r.url(),
+        r.auth().name(),
+        r.username(),
+        r.truststoreLocation(),
+        r.password() != null,
+        r.token() != null,
+        r.truststorePassword() != null,
         cluster.readOnly());
   }
 }

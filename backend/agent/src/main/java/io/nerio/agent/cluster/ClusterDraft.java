@@ -1,6 +1,9 @@
 package io.nerio.agent.cluster;
 
 import io.nerio.agent.connection.ConnectionFields;
+import io.nerio.agent.connection.RegistryFields;
+import io.nerio.agent.connection.ConnectionSettings.RegistryAuth;
+import io.nerio.agent.connection.ConnectionSettings.SchemaRegistry;
 import io.nerio.agent.connection.ConnectionSettings;
 import io.nerio.agent.connection.ConnectionSettings.OAuthLogin;
 import io.nerio.agent.connection.ConnectionSettings.SaslLogin;
@@ -9,6 +12,7 @@ import io.nerio.agent.connection.ConnectionSettings.SecurityProtocol;
 import io.nerio.agent.connection.ConnectionSettings.Tls;
 import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClientConfigs;
+import io.nerio.agent.schema.RegistryClient;
 import io.nerio.agent.store.StoredCluster;
 import java.net.URI;
 import java.net.URISyntaxException;
@@ -94,11 +98,32 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
       }
     }
 
-    // The wire has no registry fields yet: an update keeps the saved registry.
     ConnectionSettings connection = new ConnectionSettings(bootstrap, protocol, mechanism, sasl, oauth, tls,
-        saved == null ? null : saved.schemaRegistry());
+        registry(request.registry(), saved == null ? SchemaRegistry.NONE : saved.schemaRegistry()));
     boolean readOnly = request.readOnly() != null ? request.readOnly() : savedReadOnly;
     return new ClusterDraft(name, clean(request.description()), color(request.color()), connection, readOnly);
+  }
+
+  /**
+   * The registry settings, checked as the registry client checks them before its first call; no URL is no registry.
+   * Secrets sent as null are kept from the saved registry; those the chosen authentication does not use are dropped.
+   */
+  static SchemaRegistry registry(RegistryFields r, SchemaRegistry kept) {
+    String url = clean(r.schemaRegistryUrl());
+    if (url == null) {
+      return SchemaRegistry.NONE;
+    }
+    RegistryAuth auth = r.schemaRegistryAuth() == null || r.schemaRegistryAuth().isBlank() ? RegistryAuth.NONE
+        : oneOf(RegistryAuth.class, r.schemaRegistryAuth(), "The schema registry authentication must be NONE, BASIC or BEARER.");
+    String truststore = clean(r.schemaRegistryTruststoreLocation());
+    SchemaRegistry registry = new SchemaRegistry(url, auth,
+        auth == RegistryAuth.BASIC ? clean(r.schemaRegistryUsername()) : null,
+        auth == RegistryAuth.BASIC ? keepIfNull(secret(r.schemaRegistryPassword()), kept.password()) : null,
+        auth == RegistryAuth.BEARER ? keepIfNull(secret(r.schemaRegistryToken()), kept.token()) : null,
+        truststore,
+        truststore == null ? null : keepIfNull(secret(r.schemaRegistryTruststorePassword()), kept.truststorePassword()));
+    RegistryClient.check(registry);
+    return registry;
   }
 
   /** "host:port" entries separated by commas; returned trimmed and joined without spaces. */

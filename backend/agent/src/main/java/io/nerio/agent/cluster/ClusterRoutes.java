@@ -14,6 +14,11 @@ public final class ClusterRoutes {
         .get(base, ex -> ex.ok(clusters.list(ex.pageRequest())))
         .post(base, ex -> ex.json(201, clusters.create(ex.body(ClusterRequest.class))))
         .post(base + "/test-connection", ex -> ex.ok(clusters.testTransient(ex.body(ClusterRequest.class))))
+        .post(base + "/schema-registry/test", ex -> ex.ok(clusters.testRegistryTransient(ex.body(ClusterRequest.class))))
+        .postRead(base + "/{id}/schema-registry/test", ex -> {
+          ex.optionalBody(java.util.Map.class);
+          ex.ok(clusters.testRegistry(ex.path("id")));
+        })
         .get(base + "/{id}", ex -> ex.ok(clusters.get(ex.path("id"))))
         .put(base + "/{id}", ex -> ex.ok(clusters.update(ex.path("id"), ex.body(ClusterRequest.class))))
         .delete(base + "/{id}", ex -> {

@@ -1,5 +1,6 @@
 package io.nerio.agent.cluster;
 
+import io.nerio.agent.connection.ConnectionFields;
 import io.nerio.agent.connection.ConnectionSettings;
 import io.nerio.agent.core.Page;
 import io.nerio.agent.core.PageRequest;
@@ -8,6 +9,7 @@ import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.Gateways;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.kafka.KafkaGateway;
+import io.nerio.agent.schema.SchemaRegistries;
 import io.nerio.agent.store.ClusterStore;
 import io.nerio.agent.store.StoredCluster;
 import java.io.IOException;
@@ -101,6 +103,28 @@ public final class ClusterService {
     try (KafkaGateway gateway = gateways.transientGateway(draft.connection())) {
       return probe(gateway, ClusterAccess.subject(draft.name()));
     }
+  }
+
+  /** Lists the saved cluster's registry subjects. */
+  public SchemaRegistries.TestResult testRegistry(String id) {
+    return SchemaRegistries.test(require(id).connection());
+  }
+
+  /**
+   * Lists the subjects of unsaved registry settings. Only the registry fields must be valid; the connection's trust
+   * store is used when its fields name one.
+   */
+  public SchemaRegistries.TestResult testRegistryTransient(ClusterRequest request) {
+    ConnectionSettings.SchemaRegistry registry = ClusterDraft.registry(request.registry(),
+        ConnectionSettings.SchemaRegistry.NONE);
+    ConnectionFields c = request.connection();
+    ConnectionSettings.Tls tls = new ConnectionSettings.Tls(ClusterDraft.clean(c.sslTruststoreLocation()),
+        c.sslTruststorePassword(), null, null, null);
+    boolean ssl = c.securityProtocol() != null && c.securityProtocol().strip().endsWith("SSL");
+    ConnectionSettings settings = new ConnectionSettings(c.bootstrapServers(),
+        ssl ? ConnectionSettings.SecurityProtocol.SSL : ConnectionSettings.SecurityProtocol.PLAINTEXT, null, null, null,
+        tls, registry);
+    return SchemaRegistries.test(settings);
   }
 
   public ClusterOverview overview(String id) {

@@ -4,6 +4,7 @@ import com.fasterxml.jackson.databind.ObjectMapper;
 import io.nerio.agent.core.EventChannel;
 import io.nerio.agent.core.Problem;
 import java.io.IOException;
+import java.io.OutputStream;
 import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
 import java.util.List;
@@ -25,6 +26,9 @@ public final class EventStream implements EventChannel {
   private final ObjectMapper json;
   private volatile boolean open = true;
   private boolean started;
+  /** Set when the answer is a file rather than events. */
+  private String attachmentType;
+  private String fileName;
 
   EventStream(Request request, Response response, ObjectMapper json) {
     this.request = request;
@@ -92,6 +96,35 @@ public final class EventStream implements EventChannel {
     return request.getHeaders().get("Last-Event-ID");
   }
 
+  /**
+   * Makes the answer a file to save rather than events: its type and name, and its body written through the
+   * stream returned, each write blocking while the client reads slowly. Call it before anything is written.
+   */
+  public synchronized OutputStream attachment(String contentType, String name) {
+    if (started) {
+      throw new IllegalStateException("the answer has started");
+    }
+    attachmentType = contentType;
+    fileName = name;
+    return new OutputStream() {
+      @Override
+      public void write(int b) throws IOException {
+        write(new byte[] {(byte) b}, 0, 1);
+      }
+
+      @Override
+      public void write(byte[] bytes, int offset, int length) throws IOException {
+        synchronized (EventStream.this) {
+          EventStream.this.write(ByteBuffer.wrap(bytes.clone(), offset, length));
+        }
+      }
+    };
+  }
+
+  boolean isAttachment() {
+    return attachmentType != null;
+  }
+
   synchronized boolean started() {
     return started;
   }
@@ -100,19 +133,28 @@ public final class EventStream implements EventChannel {
   synchronized void begin() {
     if (!started) {
       response.setStatus(200);
-      response.getHeaders().put(HttpHeader.CONTENT_TYPE, "text/event-stream; charset=utf-8");
+      if (attachmentType != null) {
+        response.getHeaders().put(HttpHeader.CONTENT_TYPE, attachmentType);
+        response.getHeaders().put(HttpHeader.CONTENT_DISPOSITION, "attachment; filename=\"" + fileName + "\"");
+      } else {
+        response.getHeaders().put(HttpHeader.CONTENT_TYPE, "text/event-stream; charset=utf-8");
+      }
       response.getHeaders().put(HttpHeader.CACHE_CONTROL, "no-cache");
       started = true;
     }
   }
 
   private void write(String text) throws IOException {
+    write(ByteBuffer.wrap(text.getBytes(StandardCharsets.UTF_8)));
+  }
+
+  private void write(ByteBuffer bytes) throws IOException {
     if (!open) {
       throw new IOException("the client closed the event stream");
     }
     begin();
     Callback.Completable written = new Callback.Completable();
-    response.write(false, ByteBuffer.wrap(text.getBytes(StandardCharsets.UTF_8)), written);
+    response.write(false, bytes, written);
     try {
       written.get();
     } catch (ExecutionException e) {

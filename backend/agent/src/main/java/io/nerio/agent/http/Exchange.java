@@ -176,6 +176,13 @@ public final class Exchange {
     response.write(true, null, done);
   }
 
+  /** Cuts a started answer off, so the client sees it failed rather than a complete but short body. */
+  void abort(Throwable failure) {
+    answered = true;
+    status = 500;
+    done.failed(failure);
+  }
+
   boolean answered() {
     return answered;
   }

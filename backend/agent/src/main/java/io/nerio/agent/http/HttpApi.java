@@ -249,6 +249,9 @@ public final class HttpApi {
             if (!(failure instanceof IOException)) {
               log.warn("event stream {} ended by a failure: {}", exchange.rawPath(), errors.map(failure).getMessage());
             }
+            if (stream.isAttachment()) {
+              exchange.abort(failure);
+            }
           } finally {
             if (!exchange.answered()) {
               stream.begin();

@@ -71,7 +71,7 @@ public record BrowseQuery(Position position, Integer partition, Long offset, Lon
   }
 
   /** A whole number, or null when the key is absent or empty. */
-  private static Long number(String raw, String name) {
+  static Long number(String raw, String name) {
     if (raw == null || raw.isBlank()) {
       return null;
     }

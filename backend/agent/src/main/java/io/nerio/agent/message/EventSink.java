@@ -9,12 +9,15 @@ import java.util.List;
 /**
  * Records as events of one name on an event channel, the record's JSON as data and its position as id. The
  * records of a batch go out in one write; each event still carries its own id, so a drop between two loses nothing.
+ * A batch that would pass the byte budget goes out early, so a poll of large records is never held whole.
  */
 final class EventSink implements RecordSink {
   private final EventChannel channel;
   private final ObjectMapper json;
   private final String event;
   private final List<EventChannel.Event> batch = new ArrayList<>();
+  private final ByteBudget budget = new ByteBudget(ByteBudget.READ_BYTES);
+  private long held;
   private long sent;
 
   EventSink(EventChannel channel, ObjectMapper json, String event) {
@@ -25,7 +28,13 @@ final class EventSink implements RecordSink {
 
   @Override
   public void record(MessageRecord record, String position) throws IOException {
-    batch.add(new EventChannel.Event(position, event, json.writeValueAsString(record)));
+    String data = json.writeValueAsString(record);
+    if (!batch.isEmpty() && !budget.fits(data.length())) {
+      flush();
+    }
+    budget.hold(data.length());
+    held += data.length();
+    batch.add(new EventChannel.Event(position, event, data));
   }
 
   @Override
@@ -35,6 +44,8 @@ final class EventSink implements RecordSink {
     }
     List<EventChannel.Event> events = List.copyOf(batch);
     batch.clear();
+    budget.release(held);
+    held = 0;
     channel.sendAll(events);
     sent += events.size();
   }

@@ -10,6 +10,9 @@ import io.nerio.agent.kafka.TailConsumer;
 import io.nerio.agent.kafka.TopicLookup;
 import io.nerio.agent.kafka.TopicNames;
 import io.nerio.agent.message.BrowseQuery.Position;
+import io.nerio.agent.schema.SchemaCodec;
+import io.nerio.agent.schema.SchemaFormat;
+import io.nerio.agent.schema.SchemaRegistries;
 import java.io.IOException;
 import java.io.UncheckedIOException;
 import java.time.Duration;
@@ -64,16 +67,29 @@ public final class MessageService {
   private final Function<String, RecordDecoder> decoders;
   private final long budgetBytes;
   private final Semaphore browsing = new Semaphore(BROWSES_AT_ONCE, true);
+  /** Each cluster's schema registry, for writing with a schema. */
+  private final SchemaRegistries registries;
 
-  public MessageService(ClusterAccess access) {
-    this(access, clusterId -> RecordDecoder.TEXT, ByteBudget.READ_BYTES);
+  /** Records are read as text, and through the cluster's schema registry where it has one. */
+  public MessageService(ClusterAccess access, SchemaRegistries registries) {
+    this(access, registries, clusterId -> {
+      SchemaCodec codec = registries.codec(clusterId);
+      return codec == null ? RecordDecoder.TEXT : RecordDecoder.withSchemas(codec);
+    }, ByteBudget.READ_BYTES);
   }
 
   /** {@code budgetBytes}: the key and value bytes one browse may hold (see {@link ByteBudget}). */
-  public MessageService(ClusterAccess access, Function<String, RecordDecoder> decoders, long budgetBytes) {
+  public MessageService(ClusterAccess access, SchemaRegistries registries, Function<String, RecordDecoder> decoders,
+      long budgetBytes) {
     this.access = access;
+    this.registries = registries;
     this.decoders = decoders;
     this.budgetBytes = budgetBytes;
+  }
+
+  /** How each cluster's records are decoded, for the other readers of records (search, export). */
+  public Function<String, RecordDecoder> decoders() {
+    return decoders;
   }
 
   public BrowseResult browse(String clusterId, String topic, BrowseQuery query) {
@@ -180,7 +196,7 @@ public final class MessageService {
 
   public ProduceResult produce(String clusterId, String topic, ProduceRequest request) {
     TopicNames.check(topic);
-    ProducerRecord<byte[], byte[]> record = record(topic, request);
+    ProducerRecord<byte[], byte[]> record = record(clusterId, topic, request);
     int count = access.admin(clusterId, LOOKUP_TIME,
         admin -> describe(admin, topic, new Deadline(LOOKUP_TIME)).partitions().size());
     if (request.partition() != null) {
@@ -203,14 +219,16 @@ public final class MessageService {
   }
 
   /** The record a request stands for; bad text is a 400 before anything reaches Kafka. */
-  private static ProducerRecord<byte[], byte[]> record(String topic, ProduceRequest request) {
+  private ProducerRecord<byte[], byte[]> record(String clusterId, String topic, ProduceRequest request) {
     if (request.partition() != null && request.partition() < 0) {
       throw Problem.badRequest("The partition must be 0 or more, not " + request.partition() + ".");
     }
-    byte[] key = Encoding.named(request.keyEncoding(), request.key() == null ? Encoding.NULL : Encoding.STRING, "key")
-        .bytes(request.key(), "key");
-    byte[] value = Encoding.named(request.valueEncoding(), request.value() == null ? Encoding.NULL : Encoding.STRING, "value")
-        .bytes(request.value(), "value");
+    byte[] key = bytes(clusterId, "key", request.key(), request.keyEncoding(), request.keyFormat(),
+        new SchemaCodec.EncodeRequest(null, subject(request.keySubject(), topic + "-key"), request.keySchemaVersion(),
+            request.keyMessage(), request.key()));
+    byte[] value = bytes(clusterId, "value", request.value(), request.valueEncoding(), request.valueFormat(),
+        new SchemaCodec.EncodeRequest(null, subject(request.valueSubject(), topic + "-value"),
+            request.valueSchemaVersion(), request.valueMessage(), request.value()));
     List<org.apache.kafka.common.header.Header> headers = new ArrayList<>();
     if (request.headers() != null) {
       for (MessageHeader header : request.headers()) {
@@ -225,8 +243,51 @@ public final class MessageService {
     return new ProducerRecord<>(topic, request.partition(), key, value, headers);
   }
 
+  /** A key's or value's bytes: its text in the encoding named, or, with a schema format, through the schema. */
+  private byte[] bytes(String clusterId, String part, String text, String encoding, String format,
+      SchemaCodec.EncodeRequest schema) {
+    if (format == null) {
+      return Encoding.named(encoding, text == null ? Encoding.NULL : Encoding.STRING, part).bytes(text, part);
+    }
+    return withSchema(clusterId, part, format, encoding, schema);
+  }
+
+  /**
+   * A key or value written with a registered schema: its JSON text checked and put in the wire format. A mismatch is
+   * a 400 whose sentence names the field path; for the key, the sentence says it is the key's.
+   */
+  private byte[] withSchema(String clusterId, String part, String formatName, String encoding,
+      SchemaCodec.EncodeRequest request) {
+    SchemaFormat format;
+    try {
+      format = SchemaFormat.valueOf(formatName.strip());
+    } catch (IllegalArgumentException e) {
+      throw Problem.badRequest("The " + part + " format must be AVRO, PROTOBUF or JSON_SCHEMA.");
+    }
+    if (encoding != null && !encoding.equals(Encoding.STRING.name())) {
+      throw Problem.badRequest("With a schema format the " + part + " is JSON text: its encoding must be STRING.");
+    }
+    if (request.json() == null) {
+      throw Problem.badRequest("Enter the " + part + " as JSON; a schema format has no null " + part + ".");
+    }
+    SchemaCodec codec = registries.require(clusterId);
+    try {
+      return codec.encode(new SchemaCodec.EncodeRequest(format, request.subject(), request.version(),
+          request.message(), request.json()));
+    } catch (Problem e) {
+      if (e.status() == 400 && part.equals("key")) {
+        throw Problem.badRequest("In the key, " + e.sentence());
+      }
+      throw e;
+    }
+  }
+
+  private static String subject(String given, String fallback) {
+    return given == null || given.isBlank() ? fallback : given.strip();
+  }
+
   /** The topic's description; a missing topic is a 404 naming it. */
-  private static TopicDescription describe(Admin admin, String topic, Deadline deadline) throws Exception {
+  static TopicDescription describe(Admin admin, String topic, Deadline deadline) throws Exception {
     return TopicLookup.describe(admin, topic, deadline,
         () -> Problem.notFound("Topic “" + topic + "” does not exist; it may have been deleted."));
   }

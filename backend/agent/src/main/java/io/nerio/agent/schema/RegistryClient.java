@@ -72,6 +72,12 @@ public final class RegistryClient {
     this.http = builder.build();
   }
 
+  /** Checks the settings as the first call would (URL and login); a {@link Problem} with status 400 otherwise. */
+  public static void check(SchemaRegistry settings) {
+    baseUri(settings);
+    authorization(settings);
+  }
+
   /** A trust store file: PKCS12 or JKS (the JDK tells them apart), or PEM certificates. */
   public record Truststore(String location, String password) {
     SSLContext sslContext() {
@@ -350,6 +356,10 @@ public final class RegistryClient {
   private static String segment(String value) {
     if (value == null || value.isEmpty()) {
       throw Problem.badRequest("A subject or version is missing.");
+    }
+    // "." and ".." would move the request to another of the registry's paths.
+    if (value.equals(".") || value.equals("..")) {
+      throw Problem.badRequest("“" + value + "” is not a subject name the agent can pass to the registry.");
     }
     return URLEncoder.encode(value, StandardCharsets.UTF_8).replace("+", "%20");
   }

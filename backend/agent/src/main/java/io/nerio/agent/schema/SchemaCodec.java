@@ -46,6 +46,11 @@ public final class SchemaCodec {
     this.cache = cache;
   }
 
+  /** The registry client the schemas are fetched with. */
+  public RegistryClient client() {
+    return cache.client();
+  }
+
   /** What to write: the schema by subject and version (null: the latest) and, for Protobuf, the message. */
   public record EncodeRequest(SchemaFormat format, String subject, Integer version, String message, String json) {}
 

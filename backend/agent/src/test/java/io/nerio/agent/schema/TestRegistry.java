@@ -21,13 +21,13 @@ import java.util.UUID;
  * The test registry of scripts/schema-registry.sh, as build/schema-registry/env.sh names it. Fixtures are
  * registered here through the registry's REST API directly, never through the agent's client.
  */
-final class TestRegistry {
+public final class TestRegistry {
   private static final ObjectMapper JSON = new ObjectMapper();
   private static final HttpClient HTTP = HttpClient.newBuilder().connectTimeout(Duration.ofSeconds(5)).build();
 
   private TestRegistry() {}
 
-  static String env(String name) {
+  public static String env(String name) {
     String value = System.getenv(name);
     if (value == null || value.isBlank()) {
       fail(name + " is not set; run the suite through backend/agent/test.sh, which starts the test schema registry "
@@ -36,17 +36,17 @@ final class TestRegistry {
     return value;
   }
 
-  static String url() {
+  public static String url() {
     return env("NERIO_SCHEMA_REGISTRY_URL");
   }
 
   /** A subject name no other test run uses (the registry is shared and keeps everything until it stops). */
-  static String subject(String name) {
+  public static String subject(String name) {
     return name + "-" + UUID.randomUUID().toString().substring(0, 8);
   }
 
   /** Registers a schema; answers its id. {@code references} alternates name, subject, version. */
-  static int register(String subject, String schemaType, String schema, Object... references) throws Exception {
+  public static int register(String subject, String schemaType, String schema, Object... references) throws Exception {
     ObjectNode body = JSON.createObjectNode().put("schema", schema);
     if (schemaType != null) {
       body.put("schemaType", schemaType);
@@ -66,12 +66,12 @@ final class TestRegistry {
   }
 
   /** Magic byte, id, then the payload. */
-  static byte[] framed(int id, byte[] payload) {
+  public static byte[] framed(int id, byte[] payload) {
     return ByteBuffer.allocate(5 + payload.length).put((byte) 0).putInt(id).put(payload).array();
   }
 
   /** Magic byte, id, the raw message-index bytes, then the payload. */
-  static byte[] framed(int id, byte[] indexes, byte[] payload) {
+  public static byte[] framed(int id, byte[] indexes, byte[] payload) {
     ByteArrayOutputStream out = new ByteArrayOutputStream();
     out.writeBytes(framed(id, indexes));
     out.writeBytes(payload);
