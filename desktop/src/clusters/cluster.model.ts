@@ -30,6 +30,8 @@ export interface Cluster {
   schemaRegistryTruststoreLocation: string | null;
   hasSchemaRegistryPassword: boolean;
   hasSchemaRegistryToken: boolean;
+  /** The agent refuses every write to the cluster; editing the connection stays allowed. */
+  readOnly: boolean;
 }
 
 /** Body of create, update and the pre-save test: every field present, null where it does not apply. */
@@ -58,6 +60,7 @@ export interface ClusterRequest {
   schemaRegistryToken: string | null;
   schemaRegistryTruststoreLocation: string | null;
   schemaRegistryTruststorePassword: string | null;
+  readOnly: boolean;
 }
 
 export interface ConnectionTestResult {

@@ -7,6 +7,7 @@ import { LogoComponent } from '../../shared/logo/logo.component';
 import { ThemePreference, ThemeService } from '../../shared/theme/theme.service';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 import { BackendService } from '../../shared/api/backend.service';
+import { ClusterStore } from '../../clusters/cluster.store';
 import { CLUSTER_VIEWS, activeClusterId, agentHost, breadcrumb } from './navigation';
 
 const THEME_ICONS: Record<ThemePreference, string> = { system: 'system', dark: 'moon', light: 'sun' };
@@ -23,6 +24,14 @@ export class AppShellComponent {
   private readonly router = inject(Router);
   protected readonly theme = inject(ThemeService);
   protected readonly backend = inject(BackendService);
+
+  constructor() {
+    // The write controls read each connection's Read-only flag from the cluster list, whichever view opens first.
+    const clusters = inject(ClusterStore);
+    if (!clusters.loaded() && !clusters.loading()) {
+      void clusters.load();
+    }
+  }
 
   protected readonly url = toSignal(
     this.router.events.pipe(

@@ -15,12 +15,14 @@ const SOURCE_LABELS: Record<string, string> = {
   STATIC_BROKER_CONFIG: 'properties file',
   DEFAULT_CONFIG: 'default',
 };
+import { WriteActionDirective } from '../../clusters/write-action.directive';
+import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 
 /** A broker's configuration, or the cluster-wide default: overrides first, a filter, and edit and reset. */
 @Component({
   selector: 'app-broker-config',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, ConfigTableComponent],
+  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, ConfigTableComponent, WriteActionDirective, TooltipDirective],
   providers: [BrokerConfigStore],
   templateUrl: './broker-config.component.html',
   styleUrl: './broker-config.component.css',

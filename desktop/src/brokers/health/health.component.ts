@@ -14,12 +14,14 @@ export const HEALTH_SECTIONS: readonly { kind: HealthKind; title: string; empty:
   { kind: 'underReplicated', title: 'Under-replicated', empty: 'Every replica is in sync.' },
   { kind: 'notPreferredLeader', title: 'Not led by the preferred replica', empty: 'Every leader is the preferred one.' },
 ];
+import { WriteActionDirective } from '../../clusters/write-action.directive';
+import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 
 /** The partitions at risk, by kind, and a preferred election for those led by another replica. */
 @Component({
   selector: 'app-health',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [RouterLink, IconComponent, SpinnerComponent, NumberPipe],
+  imports: [RouterLink, IconComponent, SpinnerComponent, NumberPipe, WriteActionDirective, TooltipDirective],
   providers: [HealthStore],
   templateUrl: './health.component.html',
   styleUrl: './health.component.css',

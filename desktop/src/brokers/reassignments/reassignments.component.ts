@@ -6,12 +6,14 @@ import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { PartitionRef } from '../broker.model';
 import { ReassignmentStore } from './reassignments.store';
+import { WriteActionDirective } from '../../clusters/write-action.directive';
+import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 
 /** Partition moves: those in progress with Cancel, and "move replicas off broker N" shown as a plan, then started. */
 @Component({
   selector: 'app-reassignments',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [IconComponent, SpinnerComponent, NumberPipe],
+  imports: [IconComponent, SpinnerComponent, NumberPipe, WriteActionDirective, TooltipDirective],
   providers: [ReassignmentStore],
   templateUrl: './reassignments.component.html',
   styleUrl: './reassignments.component.css',

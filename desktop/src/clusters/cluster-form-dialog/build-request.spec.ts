@@ -26,6 +26,7 @@ const form = (over: Partial<ClusterFormValue>): ClusterFormValue => ({
   schemaRegistryTrust: 'connection',
   schemaRegistryTruststoreLocation: '/sr-trust.jks',
   schemaRegistryTruststorePassword: 'sr-tpw',
+  readOnly: false,
   ...over,
 });
 
@@ -44,7 +45,7 @@ describe('buildRequest', () => {
     ['SASL_SSL', 'OAUTHBEARER', 'OAUTHBEARER', false, true, true],
   ])('%s with %s sends only the fields that apply', (securityProtocol, saslMechanism, mechanism, userPass, oauth, ssl) => {
     const request = buildRequest(form({ securityProtocol, saslMechanism }));
-    expect(Object.keys(request)).toHaveLength(24);
+    expect(Object.keys(request)).toHaveLength(25);
     expect(request.securityProtocol).toBe(securityProtocol);
     expect(request.saslMechanism).toBe(mechanism);
     for (const key of SASL_FIELDS) expect(request[key] !== null).toBe(userPass);

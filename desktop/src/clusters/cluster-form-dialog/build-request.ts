@@ -28,6 +28,7 @@ export interface ClusterFormValue {
   schemaRegistryTrust: 'connection' | 'own';
   schemaRegistryTruststoreLocation: string;
   schemaRegistryTruststorePassword: string;
+  readOnly: boolean;
 }
 
 /** The registry fields of the form, for telling whether the user touched any of them. */
@@ -89,5 +90,6 @@ export function buildRequest(v: ClusterFormValue): ClusterRequest {
     schemaRegistryToken: when(auth === 'BEARER', v.schemaRegistryToken),
     schemaRegistryTruststoreLocation: when(ownTrust, v.schemaRegistryTruststoreLocation),
     schemaRegistryTruststorePassword: when(ownTrust, v.schemaRegistryTruststorePassword),
+    readOnly: v.readOnly,
   };
 }

@@ -180,6 +180,7 @@ export class ClusterFormDialogComponent {
       schemaRegistryTrust: [(c?.schemaRegistryTruststoreLocation ? 'own' : 'connection') as 'connection' | 'own'],
       schemaRegistryTruststoreLocation: [c?.schemaRegistryTruststoreLocation ?? ''],
       schemaRegistryTruststorePassword: [''],
+      readOnly: [c?.readOnly ?? false],
     });
   }
 }

@@ -27,6 +27,7 @@ export function cluster(id: string, name: string, over: Partial<Cluster> = {}): 
     schemaRegistryTruststoreLocation: null,
     hasSchemaRegistryPassword: false,
     hasSchemaRegistryToken: false,
+    readOnly: false,
     ...over,
   };
 }

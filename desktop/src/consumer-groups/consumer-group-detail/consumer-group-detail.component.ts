@@ -18,6 +18,7 @@ import { byTopic, progress } from './topic-blocks';
 import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
 import { AccessPanelComponent } from '../../security/access/access-panel.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
+import { WriteActionDirective } from '../../clusters/write-action.directive';
 
 type Tab = 'offsets' | 'members' | 'access';
 
@@ -31,6 +32,7 @@ type Tab = 'offsets' | 'members' | 'access';
     EmptyStateComponent,
     NumberPipe,
     TooltipDirective,
+    WriteActionDirective,
     SegmentTabsComponent,
     TimeChartComponent,
     AccessPanelComponent,

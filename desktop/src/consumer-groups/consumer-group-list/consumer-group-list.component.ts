@@ -13,12 +13,13 @@ import { deleteGroupConfirmation } from '../group-actions';
 import { isInactive, stateBadge, stateLabel } from '../group-state';
 import { PagerComponent } from '../../shared/pager/pager.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
+import { WriteActionDirective } from '../../clusters/write-action.directive';
 import { searchText, showStoredSearch } from '../../shared/search/search-debounce';
 
 @Component({
   selector: 'app-consumer-group-list',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [PagerComponent, ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, TooltipDirective],
+  imports: [PagerComponent, ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, TooltipDirective, WriteActionDirective],
   templateUrl: './consumer-group-list.component.html',
   styleUrls: ['../../shared/styles/paged-list-page.css', './consumer-group-list.component.css'],
 })

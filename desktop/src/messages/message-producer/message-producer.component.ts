@@ -15,6 +15,7 @@ import { MessageService } from '../message.service';
 import { SIDE_FORMATS, buildProduceRequest } from '../produce-request';
 import { SchemaPicker } from './schema-picker';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
+import { WriteActionDirective } from '../../clusters/write-action.directive';
 
 const headerRow = () =>
   new FormGroup({
@@ -26,7 +27,7 @@ const headerRow = () =>
 @Component({
   selector: 'app-message-producer',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, NgTemplateOutlet, RouterLink, IconComponent, SpinnerComponent, JsonViewerComponent, TooltipDirective],
+  imports: [ReactiveFormsModule, NgTemplateOutlet, RouterLink, IconComponent, SpinnerComponent, JsonViewerComponent, TooltipDirective, WriteActionDirective],
   templateUrl: './message-producer.component.html',
   styleUrl: './message-producer.component.css',
 })

@@ -22,11 +22,13 @@ import {
   withUserPrefix,
 } from '../security.model';
 import { SecurityService } from '../security.service';
+import { WriteActionDirective } from '../../clusters/write-action.directive';
+import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 
 @Component({
   selector: 'app-acls',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, PagerComponent],
+  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, PagerComponent, WriteActionDirective, TooltipDirective],
   templateUrl: './acls.component.html',
   styleUrl: './acls.component.css',
 })

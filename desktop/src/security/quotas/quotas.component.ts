@@ -12,11 +12,13 @@ import { quotaChange } from './quota-change';
 
 /** One row's inputs: the text of each quota, '' for none. */
 type Drafts = Record<string, string>;
+import { WriteActionDirective } from '../../clusters/write-action.directive';
+import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 
 @Component({
   selector: 'app-quotas',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent],
+  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent, WriteActionDirective, TooltipDirective],
   templateUrl: './quotas.component.html',
   styleUrl: '../acls/acls.component.css',
 })

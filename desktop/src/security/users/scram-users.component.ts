@@ -14,11 +14,13 @@ function samePasswords(group: AbstractControl): ValidationErrors | null {
   const { password, repeat } = group.value as { password: string; repeat: string };
   return password === repeat ? null : { mismatch: true };
 }
+import { WriteActionDirective } from '../../clusters/write-action.directive';
+import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 
 @Component({
   selector: 'app-scram-users',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent],
+  imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent, WriteActionDirective, TooltipDirective],
   templateUrl: './scram-users.component.html',
   styleUrl: '../acls/acls.component.css',
 })

@@ -24,6 +24,7 @@ import { TopicDetailStore, TopicTab } from './topic-detail.store';
 import { SegmentTab, SegmentTabsComponent } from '../../shared/tabs/segment-tabs.component';
 import { AccessPanelComponent } from '../../security/access/access-panel.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
+import { WriteActionDirective } from '../../clusters/write-action.directive';
 
 @Component({
   selector: 'app-topic-detail',
@@ -33,7 +34,7 @@ import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
     IconComponent,
     SpinnerComponent,
     NumberPipe,
-    TooltipDirective,
+    TooltipDirective, WriteActionDirective,
     SegmentTabsComponent,
     CopyBannerComponent,
     ConfigTableComponent,

@@ -15,12 +15,13 @@ import { TopicPrompts, renamedToast } from '../topic-prompts';
 import { openTopicForm } from '../topic-form-dialog/topic-form-dialog.component';
 import { PagerComponent } from '../../shared/pager/pager.component';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
+import { WriteActionDirective } from '../../clusters/write-action.directive';
 import { searchText, showStoredSearch } from '../../shared/search/search-debounce';
 
 @Component({
   selector: 'app-topic-list',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [PagerComponent, ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, TooltipDirective],
+  imports: [PagerComponent, ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, TooltipDirective, WriteActionDirective],
   templateUrl: './topic-list.component.html',
   styleUrl: './topic-list.component.css',
 })

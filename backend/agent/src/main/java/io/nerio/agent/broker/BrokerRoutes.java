@@ -30,7 +30,7 @@ public final class BrokerRoutes {
         .get(moves, ex -> ex.ok(reassignments.list(ex.path("id"))))
         .post(moves, ex -> ex.json(202, reassignments.start(ex.path("id"), ex.body(StartRequest.class))))
         .delete(moves, ex -> ex.ok(reassignments.cancel(ex.path("id"), ex.body(CancelRequest.class))))
-        .post(moves + "/plan", ex -> ex.ok(reassignments.plan(ex.path("id"), ex.body(PlanRequest.class))))
+        .postRead(moves + "/plan", ex -> ex.ok(reassignments.plan(ex.path("id"), ex.body(PlanRequest.class))))
         .post(cluster + "/topics/{topic}/delete-records", ex -> ex.ok(records.deleteBefore(ex.path("id"),
             ex.path("topic"), ex.body(PartitionOffsets.class))));
   }

@@ -30,7 +30,8 @@ public record Cluster(
     String schemaRegistryTruststoreLocation,
     boolean hasSchemaRegistryPassword,
     boolean hasSchemaRegistryToken,
-    boolean hasSchemaRegistryTruststorePassword) {
+    boolean hasSchemaRegistryTruststorePassword,
+    boolean readOnly) {
 
   static Cluster of(StoredCluster cluster) {
     ConnectionSettings c = cluster.connection();
@@ -60,6 +61,7 @@ public record Cluster(
         r.truststoreLocation(),
         r.password() != null,
         r.token() != null,
-        r.truststorePassword() != null);
+        r.truststorePassword() != null,
+        cluster.readOnly());
   }
 }

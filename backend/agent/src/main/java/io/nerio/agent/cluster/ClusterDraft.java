@@ -25,7 +25,7 @@ import java.util.regex.Pattern;
  * A {@link ClusterRequest} checked and cleaned: text trimmed, blanks made null, settings that do not apply
  * to the chosen protocol and mechanism dropped, and (on update) unchanged secrets taken from the saved record.
  */
-record ClusterDraft(String name, String description, String color, ConnectionSettings connection) {
+record ClusterDraft(String name, String description, String color, ConnectionSettings connection, boolean readOnly) {
   static final int MAX_NAME = 150;
 
   private static final Pattern HOST = Pattern.compile("[0-9A-Za-z._%-]+|\\[[0-9A-Fa-f:.%A-Za-z]+]");
@@ -41,16 +41,16 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
     if (name.length() > MAX_NAME) {
       throw Problem.badRequest("The cluster name can have at most " + MAX_NAME + " characters; shorten it.");
     }
-    return build(name, request, saved == null ? null : saved.connection());
+    return build(name, request, saved == null ? null : saved.connection(), saved != null && saved.readOnly());
   }
 
   /** For the pre-save test, where the name may still be empty. */
   static ClusterDraft forTest(ClusterRequest request) {
     String name = clean(request.name());
-    return build(name == null ? "" : name, request, null);
+    return build(name == null ? "" : name, request, null, false);
   }
 
-  private static ClusterDraft build(String name, ClusterRequest request, ConnectionSettings saved) {
+  private static ClusterDraft build(String name, ClusterRequest request, ConnectionSettings saved, boolean savedReadOnly) {
     ConnectionFields r = request.connection();
     String bootstrap = bootstrapServers(r.bootstrapServers());
     SecurityProtocol protocol = protocol(r.securityProtocol());
@@ -100,7 +100,8 @@ record ClusterDraft(String name, String description, String color, ConnectionSet
 
     ConnectionSettings connection = new ConnectionSettings(bootstrap, protocol, mechanism, sasl, oauth, tls,
         registry(request.registry(), saved == null ? SchemaRegistry.NONE : saved.schemaRegistry()));
-    return new ClusterDraft(name, clean(request.description()), color(request.color()), connection);
+    boolean readOnly = request.readOnly() != null ? request.readOnly() : savedReadOnly;
+    return new ClusterDraft(name, clean(request.description()), color(request.color()), connection, readOnly);
   }
 
   /**

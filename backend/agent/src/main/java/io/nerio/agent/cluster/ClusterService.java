@@ -60,7 +60,7 @@ public final class ClusterService {
   public Cluster create(ClusterRequest request) {
     ClusterDraft draft = ClusterDraft.of(request, null);
     StoredCluster cluster = new StoredCluster(UUID.randomUUID().toString(), draft.name(), draft.description(),
-        draft.color(), Instant.now().truncatedTo(ChronoUnit.MILLIS), osUser(), draft.connection());
+        draft.color(), Instant.now().truncatedTo(ChronoUnit.MILLIS), osUser(), draft.connection(), draft.readOnly());
     save(cluster);
     log.info("added cluster {} ({})", cluster.id(), cluster.connection());
     return Cluster.of(cluster);
@@ -71,7 +71,7 @@ public final class ClusterService {
       StoredCluster saved = require(id);
       ClusterDraft draft = ClusterDraft.of(request, saved);
       StoredCluster cluster = new StoredCluster(id, draft.name(), draft.description(), draft.color(),
-          saved.createdAt(), saved.createdBy(), draft.connection());
+          saved.createdAt(), saved.createdBy(), draft.connection(), draft.readOnly());
       save(cluster);
       gateways.evict(id);
       log.info("updated cluster {} ({})", id, cluster.connection());
@@ -167,6 +167,21 @@ public final class ClusterService {
     } catch (IOException e) {
       throw saveFailed(e);
     }
+  }
+
+  /**
+   * Refuses a write to a connection marked read-only (403). An unknown id passes: the endpoint answers it as
+   * it answers any read.
+   */
+  public void requireWritable(String id) {
+    store.find(id).filter(StoredCluster::readOnly).ifPresent(cluster -> {
+      throw readOnly(cluster.name());
+    });
+  }
+
+  static Problem readOnly(String name) {
+    return new Problem(403, "“" + name + "” is read-only in Nerio. Turn off Read-only in its connection to change it.",
+        "Read-only");
   }
 
   private StoredCluster require(String id) {

@@ -11,6 +11,15 @@ import java.util.TreeSet;
 /** Method and path template ("/api/v1/clusters/{id}") to handler. Literal segments win over parameters. */
 public final class Router {
   private final List<Route> routes = new ArrayList<>();
+  private final List<GuardedScope> scopes = new ArrayList<>();
+
+  /** Checks that a write may go to the resource a path parameter names; it throws to refuse. */
+  @FunctionalInterface
+  public interface WriteGuard {
+    void check(String value);
+  }
+
+  private record GuardedScope(List<String> prefix, WriteGuard check) {}
 
   public Router get(String template, Handler handler) {
     return add("GET", template, handler);
@@ -28,20 +37,42 @@ public final class Router {
     return add("DELETE", template, handler);
   }
 
-  /** A GET endpoint whose answer is an event stream; see {@link StreamHandler}. */
-  public synchronized Router stream(String template, StreamHandler handler) {
-    routes.add(new Route("GET", split(template), null, handler));
+  /**
+   * A POST below a guarded scope that changes nothing (a connection test, a search), so the write guard lets it
+   * through. Every other POST, PUT and DELETE there is a write: a feature added later is guarded without asking.
+   */
+  public Router postRead(String template, Handler handler) {
+    return add(new Route("POST", split(template), handler, null, true));
+  }
+
+  /**
+   * Guards every write below {@code prefix} (a template ending in one parameter, such as "/api/v1/clusters/{id}";
+   * the parameter may have any name in the routes): {@code check} gets the parameter's value before the request's
+   * body is read. The prefix itself (editing or deleting the resource) is not below it.
+   */
+  public synchronized Router guardWrites(String prefix, WriteGuard check) {
+    scopes.add(new GuardedScope(split(prefix), check));
     return this;
   }
 
-  public synchronized Router add(String method, String template, Handler handler) {
-    routes.add(new Route(method, split(template), handler, null));
+  /** A GET endpoint whose answer is an event stream; see {@link StreamHandler}. */
+  public synchronized Router stream(String template, StreamHandler handler) {
+    return add(new Route("GET", split(template), null, handler, true));
+  }
+
+  public Router add(String method, String template, Handler handler) {
+    return add(new Route(method, split(template), handler, null, method.equals("GET")));
+  }
+
+  private synchronized Router add(Route route) {
+    routes.add(route);
     return this;
   }
 
   /** The handler and path parameters for a request, or a 404 or 405 answer. */
   public synchronized Match match(String method, List<String> segments) {
     Match best = null;
+    Route bestRoute = null;
     int bestLiterals = -1;
     TreeSet<String> allowed = new TreeSet<>();
     for (Route route : routes) {
@@ -56,10 +87,19 @@ public final class Router {
       int literals = route.literalCount();
       if (literals > bestLiterals) {
         best = new Match(route.handler, route.stream, params);
+        bestRoute = route;
         bestLiterals = literals;
       }
     }
     if (best != null) {
+      if (!bestRoute.read) {
+        for (GuardedScope scope : scopes) {
+          String param = bestRoute.below(scope.prefix());
+          if (param != null) {
+            scope.check().check(best.params().get(param));
+          }
+        }
+      }
       return best;
     }
     if (!allowed.isEmpty()) {
@@ -89,7 +129,21 @@ public final class Router {
     }
   }
 
-  private record Route(String method, List<String> segments, Handler handler, StreamHandler stream) {
+  private record Route(String method, List<String> segments, Handler handler, StreamHandler stream, boolean read) {
+    /** The name of the prefix's last parameter in this route, when the route lies below the prefix; else null. */
+    String below(List<String> prefix) {
+      if (segments.size() <= prefix.size()) {
+        return null;
+      }
+      for (int i = 0; i < prefix.size() - 1; i++) {
+        if (!prefix.get(i).equals(segments.get(i))) {
+          return null;
+        }
+      }
+      String last = segments.get(prefix.size() - 1);
+      return last.startsWith("{") && last.endsWith("}") ? last.substring(1, last.length() - 1) : null;
+    }
+
     Map<String, String> bind(List<String> actual) {
       if (actual.size() != segments.size()) {
         return null;

@@ -206,6 +206,8 @@ public final class ClusterStore {
   /**
    * The file's layout: the connection's fields flat beside the cluster's own ({@link ConnectionFields}), and the
    * schema registry as an object of its own, written only when one is set. Secret fields hold sealed values only.
+   * A file written before connections could be read-only has no {@code readOnly}; its connections load as
+   * writable, and a writable one is saved without the key, so such a file keeps its layout.
    */
   record StoreFile(int version, List<Entry> clusters) {
     record Entry(
@@ -216,17 +218,19 @@ public final class ClusterStore {
         Instant createdAt,
         String createdBy,
         @JsonUnwrapped ConnectionFields connection,
-        @JsonInclude(JsonInclude.Include.NON_NULL) SchemaRegistry schemaRegistry) {
+        @JsonInclude(JsonInclude.Include.NON_NULL) SchemaRegistry schemaRegistry,
+        @JsonInclude(JsonInclude.Include.NON_NULL) Boolean readOnly) {
 
       Entry {
         connection = connection == null ? ConnectionFields.NONE : connection;
+        readOnly = Boolean.TRUE.equals(readOnly) ? Boolean.TRUE : null;
       }
 
       /** The entry of a saved cluster with the given connection (its secrets sealed, or not yet). */
       static Entry of(StoredCluster cluster, ConnectionSettings connection) {
         return new Entry(cluster.id(), cluster.name(), cluster.description(), cluster.color(), cluster.createdAt(),
             cluster.createdBy(), ConnectionFields.of(connection),
-            connection.schemaRegistry().url() == null ? null : connection.schemaRegistry());
+            connection.schemaRegistry().url() == null ? null : connection.schemaRegistry(), cluster.readOnly());
       }
 
       /** The connection as the entry holds it (secrets still sealed, if they are). */
@@ -238,7 +242,7 @@ public final class ClusterStore {
 
       /** The saved cluster this entry describes, with the given connection (its secrets opened). */
       StoredCluster toStored(ConnectionSettings connection) {
-        return new StoredCluster(id, name, description, color, createdAt, createdBy, connection);
+        return new StoredCluster(id, name, description, color, createdAt, createdBy, connection, readOnly != null);
       }
     }
   }

@@ -11,7 +11,8 @@ public record StoredCluster(
     String color,
     Instant createdAt,
     String createdBy,
-    ConnectionSettings connection) {
+    ConnectionSettings connection,
+    boolean readOnly) {
 
   @Override
   public String toString() {

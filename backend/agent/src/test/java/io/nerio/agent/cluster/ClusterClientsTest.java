@@ -49,7 +49,7 @@ class ClusterClientsTest {
     String bootstrap = System.getenv("NERIO_KAFKA_BOOTSTRAP");
     assertTrue(bootstrap != null && !bootstrap.isBlank(), "source build/kafka/env.sh, which names the local broker");
     return new ClusterRequest("Clients", description, null, ConnectionFields.of(bootstrap, "PLAINTEXT"),
-        io.nerio.agent.connection.RegistryFields.NONE);
+        io.nerio.agent.connection.RegistryFields.NONE, null);
   }
 
   @Test

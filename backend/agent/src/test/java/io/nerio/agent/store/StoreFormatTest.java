@@ -75,6 +75,20 @@ class StoreFormatTest {
     ConnectionSettings plain = byName.get("Plain local").connection();
     assertEquals(List.of(), plain.secrets());
     assertNull(plain.saslMechanism());
+    // Written before connections could be read-only: every one loads writable.
+    assertTrue(store.all().stream().noneMatch(StoredCluster::readOnly));
+  }
+
+  @Test
+  void aReadOnlyConnectionStaysReadOnly() throws Exception {
+    Path dir = copyFixture();
+    ClusterStore store = ClusterStore.open(dir, JSON);
+    StoredCluster plain = store.all().stream().filter(c -> c.name().equals("Plain local")).findFirst().orElseThrow();
+    store.put(new StoredCluster(plain.id(), plain.name(), plain.description(), plain.color(), plain.createdAt(),
+        plain.createdBy(), plain.connection(), true));
+    List<String> readOnly = ClusterStore.open(dir, JSON).all().stream().filter(StoredCluster::readOnly)
+        .map(StoredCluster::name).toList();
+    assertEquals(List.of("Plain local"), readOnly);
   }
 
   @Test
@@ -121,7 +135,7 @@ class StoreFormatTest {
         ConnectionSettings.RegistryAuth.BASIC, "reader", "registry-pass", "registry-token", "/etc/nerio/registry.jks",
         "registry-trust-pass");
     StoredCluster withRegistry = new StoredCluster(plain.id(), plain.name(), plain.description(), plain.color(),
-        plain.createdAt(), plain.createdBy(), c.with(c.sasl(), c.oauth(), c.tls(), registry));
+        plain.createdAt(), plain.createdBy(), c.with(c.sasl(), c.oauth(), c.tls(), registry), false);
     store.put(withRegistry);
 
     String text = Files.readString(dir.resolve(ClusterStore.FILE_NAME));
