@@ -34,7 +34,7 @@ test('brokers lead to a broker configuration that is changed and reset, and to t
       await expect(toasts).toContainText('Configuration updated');
       await page.getByLabel('Filter config').fill('backoff');
       await expect(valueCell).toHaveCount(1);
-      await expect(valueCell.locator('td').nth(1)).toHaveText('17000');
+      await expect(valueCell.locator('td').nth(1)).toHaveText('17000 17 s');
       await expect(valueCell.locator('td').nth(2)).toHaveText('broker override');
       await page.getByLabel('Filter config').fill('');
       await expect(page.locator('table[aria-label="Broker configuration"] tbody tr td.key').first()).toHaveText(key);
@@ -47,7 +47,7 @@ test('brokers lead to a broker configuration that is changed and reset, and to t
       await page.getByRole('button', { name: 'Apply changes' }).click();
       await page.getByLabel('Filter config').fill('backoff');
       await expect(valueCell.locator('td').nth(2)).not.toHaveText('broker override');
-      await expect(valueCell.locator('td').nth(1)).not.toHaveText('17000');
+      await expect(valueCell.locator('td').nth(1)).not.toHaveText(/^17000\b/);
     });
 
     await test.step('the health page counts nothing at risk on a healthy broker', async () => {
