@@ -1,5 +1,5 @@
 import { AGENT_ORIGIN } from './agent';
-import { expect, test } from './fixtures';
+import { call, expect, test } from './fixtures';
 import { addLocalCluster } from './local-cluster';
 
 test('brokers lead to a broker configuration that is changed and reset, and to the health page', async ({ page }) => {
@@ -8,7 +8,13 @@ test('brokers lead to a broker configuration that is changed and reset, and to t
   const clusterId = await addLocalCluster(page.request, `Brokers e2e ${suffix}`);
   const toasts = page.locator('app-toast-container');
   const key = 'log.cleaner.backoff.ms';
-  // The connection goes again at the end: the cluster list's test expects an agent without any.
+  // A record of its own, so the broker has bytes on disk to draw whatever ran before this test.
+  const topic = `brokers-e2e-${suffix}`;
+  await call('POST', `/clusters/${clusterId}/topics`, { name: topic, partitions: 1, replicationFactor: 1, configs: {} });
+  await call('POST', `/clusters/${clusterId}/topics/${topic}/messages`, {
+    key: 'k', value: 'on disk', keyEncoding: 'STRING', valueEncoding: 'STRING', headers: [], partition: 0,
+  });
+  // The topic and the connection go again at the end: the cluster list's test expects an agent without any.
   try {
     await test.step('the brokers view lists the broker with its disk', async () => {
       await page.goto(`/#/clusters/${clusterId}/overview`);
@@ -59,6 +65,7 @@ test('brokers lead to a broker configuration that is changed and reset, and to t
       await expect(page.getByRole('button', { name: 'Elect preferred leaders' })).toBeDisabled();
     });
   } finally {
+    await page.request.delete(`${AGENT_ORIGIN}/api/v1/clusters/${clusterId}/topics/${topic}`);
     await page.request.delete(`${AGENT_ORIGIN}/api/v1/clusters/${clusterId}`);
   }
 });
