@@ -2,7 +2,7 @@ import { HttpClient, HttpContext } from '@angular/common/http';
 import { Injectable, inject } from '@angular/core';
 import { Observable } from 'rxjs';
 import { BackendService } from '../shared/api/backend.service';
-import { VIEW_HANDLES_ERRORS } from '../app/agent/error.interceptor';
+import { VIEW_HANDLES_ERRORS } from '../shared/api/quiet';
 import { apiParams, apiUrl } from '../shared/api/api-url';
 import { Page } from '../shared/api/page';
 import {

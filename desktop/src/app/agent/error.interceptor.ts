@@ -1,16 +1,10 @@
-import { HttpContextToken, HttpErrorResponse, HttpInterceptorFn } from '@angular/common/http';
+import { HttpErrorResponse, HttpInterceptorFn } from '@angular/common/http';
 import { inject } from '@angular/core';
 import { catchError, throwError } from 'rxjs';
 import { ToastService } from '../../shared/toast/toast.service';
 import { AgentService } from './agent.service';
 import { errorBody } from '../../shared/api/error-body';
-import { QUIET } from '../../shared/api/quiet';
-
-/**
- * The `error` reasons a request's view shows in its own way (an empty state, say) rather than as a toast; the
- * failure still reaches the caller.
- */
-export const VIEW_HANDLES_ERRORS = new HttpContextToken<readonly string[]>(() => []);
+import { QUIET, VIEW_HANDLES_ERRORS } from '../../shared/api/quiet';
 
 /** Reports failures: no response starts the connection-loss check, an error status raises a toast. */
 export const errorInterceptor: HttpInterceptorFn = (req, next) => {

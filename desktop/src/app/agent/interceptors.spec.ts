@@ -4,7 +4,8 @@ import { TestBed } from '@angular/core/testing';
 import { firstValueFrom } from 'rxjs';
 import { ToastService } from '../../shared/toast/toast.service';
 import { AgentService } from './agent.service';
-import { VIEW_HANDLES_ERRORS, errorInterceptor } from './error.interceptor';
+import { VIEW_HANDLES_ERRORS } from '../../shared/api/quiet';
+import { errorInterceptor } from './error.interceptor';
 import { retryDelayMs, retryInterceptor } from './retry.interceptor';
 
 const URL = 'http://127.0.0.1:8090/api/v1/clusters';
