@@ -215,10 +215,19 @@ public final class HttpApi {
           run(exchange, match.handler(), started);
         }
       } catch (Throwable failure) {
+        // Refused before its body was read: the body is left unread, so the connection must not carry another request.
+        if (declaresBody(exchange)) {
+          exchange.responseHeaders().put("Connection", "close");
+        }
         answerFailure(exchange, failure);
         finish(exchange, started);
       }
       return true;
+    }
+
+    private static boolean declaresBody(Exchange exchange) {
+      String length = exchange.header("Content-Length");
+      return exchange.header("Transfer-Encoding") != null || (length != null && !length.trim().equals("0"));
     }
 
     private void run(Exchange exchange, Handler handler, long started) {
