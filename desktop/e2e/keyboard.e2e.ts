@@ -65,6 +65,10 @@ test('every control is reached with Tab and shows that it has the focus', async 
         await expect(narrowed).toBeVisible({ timeout: 20_000 });
         await expect(page.locator('tbody tr')).toHaveCount(search.includes('topics') ? 1 : 0);
       }
+      // A reload still under way disables Refresh, which Tab then rightly skips: walk the page once it is idle.
+      for (const refresh of await page.getByRole('button', { name: 'Refresh' }).all()) {
+        await expect(refresh).toBeEnabled();
+      }
       expect(await tabThrough(page), address).toEqual({ unreached: [], hidden: [] });
     }
   } finally {
