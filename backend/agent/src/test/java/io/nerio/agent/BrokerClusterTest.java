@@ -452,7 +452,8 @@ class BrokerClusterTest {
         new Case(topic, Map.of("2", 0), 400, "has no partition 2"),
         new Case(topic, Map.of("first", 0), 400, "“first”"),
         new Case(topic, Map.of(), 400, "at least one partition"),
-        new Case(topic + "-gone", Map.of("0", 0), 404, "no topic"))) {
+        new Case(topic + "-gone", Map.of("0", 0), 404, "no topic"),
+        new Case("__consumer_offsets", Map.of("0", 1), 403, "Nerio does not delete its records"))) {
       Api.Reply refused = agent.api.post(path("/topics/" + c.topic() + "/delete-records"), c.body());
       assertEquals(c.status(), refused.status(), c + ": " + refused.body());
       assertTrue(refused.json().get("message").asText().contains(c.inMessage()), c + ": " + refused.body());

@@ -4,6 +4,7 @@ import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.core.Deadline;
 import io.nerio.agent.kafka.TopicLookup;
+import io.nerio.agent.kafka.TopicNames;
 import io.nerio.agent.kafka.TopicLookup.OffsetRange;
 import java.time.Duration;
 import java.util.Comparator;
@@ -28,6 +29,8 @@ public final class RecordDeletion {
 
   private final ClusterAccess access;
 
+  private static final String DOES_NOT = "delete its records";
+
   public RecordDeletion(ClusterAccess access) {
     this.access = access;
   }
@@ -37,6 +40,10 @@ public final class RecordDeletion {
    * between the partition's log start and end; the answer maps them to the new log starts.
    */
   public Map<String, Long> deleteBefore(String clusterId, String topic, Map<String, Long> before) {
+    // Deleting the offsets topic's records would lose every group's committed offsets.
+    if (TopicNames.isReserved(TopicNames.check(topic))) {
+      throw TopicErrors.internal(topic, DOES_NOT);
+    }
     if (before == null || before.isEmpty()) {
       throw Problem.badRequest("Name at least one partition and the offset to delete its records before.");
     }
@@ -64,6 +71,9 @@ public final class RecordDeletion {
             new DescribeTopicsOptions())).topicNameValues().get(topic));
       } catch (Exception e) {
         throw TopicErrors.translate(e, topic);
+      }
+      if (description.isInternal()) {
+        throw TopicErrors.internal(topic, DOES_NOT);
       }
       for (TopicPartition tp : offsets.keySet()) {
         if (tp.partition() >= description.partitions().size()) {
