@@ -9,12 +9,10 @@ import io.nerio.agent.kafka.TopicLookup.OffsetRange;
 import java.time.Duration;
 import java.util.Comparator;
 import java.util.LinkedHashMap;
-import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
 import org.apache.kafka.clients.admin.DeleteRecordsOptions;
 import org.apache.kafka.clients.admin.DeletedRecords;
-import org.apache.kafka.clients.admin.DescribeTopicsOptions;
 import org.apache.kafka.clients.admin.RecordsToDelete;
 import org.apache.kafka.clients.admin.TopicDescription;
 import org.apache.kafka.common.KafkaFuture;
@@ -65,13 +63,7 @@ public final class RecordDeletion {
     });
     return access.admin(clusterId, LIMIT, admin -> {
       Deadline deadline = new Deadline(LIMIT);
-      TopicDescription description;
-      try {
-        description = deadline.await(admin.describeTopics(List.of(topic), deadline.limit(
-            new DescribeTopicsOptions())).topicNameValues().get(topic));
-      } catch (Exception e) {
-        throw TopicErrors.translate(e, topic);
-      }
+      TopicDescription description = TopicErrors.describe(admin, topic, deadline);
       if (description.isInternal()) {
         throw TopicErrors.internal(topic, DOES_NOT);
       }
