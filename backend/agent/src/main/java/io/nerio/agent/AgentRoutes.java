@@ -15,6 +15,7 @@ import io.nerio.agent.broker.BrokerRoutes;
 import io.nerio.agent.broker.BrokerService;
 import io.nerio.agent.broker.HealthService;
 import io.nerio.agent.broker.ReassignmentService;
+import io.nerio.agent.message.ImportService;
 import io.nerio.agent.message.MessageRoutes;
 import io.nerio.agent.security.AclService;
 import io.nerio.agent.security.QuotaService;
@@ -62,7 +63,7 @@ final class AgentRoutes {
     ConsumerGroupRoutes.register(router, new ConsumerGroupService(access));
     MessageService messages = new MessageService(access, registries);
     // Search reads records as browse does: through the cluster's schema registry when it has one.
-    MessageRoutes.register(router, messages, new SearchService(access, messages.decoders()));
+    MessageRoutes.register(router, messages, new SearchService(access, messages.decoders()), new ImportService(access));
     SchemaRegistryRoutes.register(router, new SchemaRegistryService(registries));
     TopicRoutes.register(router, new TopicService(access),
         new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv()), dataDir, json));
