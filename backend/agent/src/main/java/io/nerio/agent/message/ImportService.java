@@ -85,6 +85,9 @@ public final class ImportService {
 
   public ImportResult importRecords(String clusterId, String topic, ImportOptions options, InputStream body) {
     TopicNames.check(topic);
+    if (TopicNames.isReserved(topic)) {
+      throw internal(topic);
+    }
     Shape shape = access.admin(clusterId, LOOKUP_TIME, admin -> shape(admin, topic));
     String subject = ClusterAccess.subject(access.name(clusterId));
     Producer<byte[], byte[]> producer;
@@ -110,9 +113,8 @@ public final class ImportService {
     KafkaFuture<Map<ConfigResource, Config>> configs =
         admin.describeConfigs(List.of(resource), deadline.limit(new DescribeConfigsOptions())).all();
     TopicDescription description = MessageService.describe(admin, topic, deadline);
-    if (description.isInternal() || TopicNames.isReserved(topic)) {
-      throw new Problem(403, "“" + topic + "” is one of Kafka's internal topics; Nerio does not import records into"
-          + " it.", "Internal topic");
+    if (description.isInternal()) {
+      throw internal(topic);
     }
     Config config = deadline.await(configs).get(resource);
     boolean compacted = config.get(TopicConfig.CLEANUP_POLICY_CONFIG).value().contains(TopicConfig.CLEANUP_POLICY_COMPACT);
@@ -317,6 +319,11 @@ public final class ImportService {
         || cause instanceof UnknownTopicIdException || cause instanceof ProducerFencedException
         || cause instanceof OutOfOrderSequenceException || cause instanceof IllegalStateException
         || cause instanceof InterruptException;
+  }
+
+  private static Problem internal(String topic) {
+    return new Problem(403, "“" + topic + "” is one of Kafka's internal topics; Nerio does not import records into it.",
+        "Internal topic");
   }
 
   private static String capital(String text) {
