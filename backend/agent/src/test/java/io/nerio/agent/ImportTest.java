@@ -286,6 +286,18 @@ class ImportTest {
     assertEquals(1, reply.json().get("written").asLong());
     assertEquals("Topic “" + compacted + "” is compacted, so each record needs a key, and this line has none.",
         reply.json().get("failures").get(0).get("message").asText());
+
+    // The broker's own refusal of a record is that line's failure, in Kafka's words.
+    String recent = topics.unique("recent-only");
+    topics.create(recent, 1, Map.of("message.timestamp.before.max.ms", "3600000"));
+    reply = importFile(agent, recent, "", bytes("{\"timestamp\":1000,\"value\":\"from 1970\"}\n"));
+    assertEquals(200, reply.status(), reply.body());
+    assertEquals(0, reply.json().get("written").asLong(), reply.body());
+    assertEquals(1, reply.json().get("failed").asLong(), reply.body());
+    JsonNode refused = reply.json().get("failures").get(0);
+    assertEquals(1, refused.get("line").asInt());
+    assertTrue(refused.get("message").asText().startsWith("Kafka refused the record: ")
+        && refused.get("message").asText().contains("1000"), refused.toString());
   }
 
   @Test
