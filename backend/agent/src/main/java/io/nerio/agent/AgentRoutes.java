@@ -21,6 +21,8 @@ import io.nerio.agent.security.QuotaService;
 import io.nerio.agent.security.ScramUserService;
 import io.nerio.agent.security.SecurityRoutes;
 import io.nerio.agent.message.MessageService;
+import io.nerio.agent.message.RecordJobRoutes;
+import io.nerio.agent.message.RecordJobs;
 import io.nerio.agent.message.SearchService;
 import io.nerio.agent.schema.SchemaRegistries;
 import io.nerio.agent.schema.SchemaRegistryRoutes;
@@ -62,7 +64,9 @@ final class AgentRoutes {
     ConsumerGroupRoutes.register(router, new ConsumerGroupService(access));
     MessageService messages = new MessageService(access, registries);
     // Search reads records as browse does: through the cluster's schema registry when it has one.
-    MessageRoutes.register(router, messages, new SearchService(access, messages.decoders()));
+    SearchService search = new SearchService(access, messages.decoders());
+    MessageRoutes.register(router, messages, search);
+    RecordJobRoutes.register(router, new RecordJobs(access, search, dataDir, json));
     SchemaRegistryRoutes.register(router, new SchemaRegistryService(registries));
     TopicRoutes.register(router, new TopicService(access),
         new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv()), dataDir, json));

@@ -40,7 +40,6 @@ import org.apache.kafka.clients.consumer.ConsumerRecord;
 import org.apache.kafka.clients.consumer.ConsumerRecords;
 import org.apache.kafka.clients.producer.KafkaProducer;
 import org.apache.kafka.clients.producer.Producer;
-import org.apache.kafka.clients.producer.ProducerConfig;
 import org.apache.kafka.clients.producer.ProducerRecord;
 import org.apache.kafka.common.KafkaFuture;
 import org.apache.kafka.common.TopicPartition;
@@ -362,7 +361,8 @@ public final class TopicCopies {
     ends.keySet().forEach(tp -> consumer.seek(tp, plan.ranges.get(tp)[0]));
 
     AtomicReference<Exception> writeFailure = new AtomicReference<>();
-    Producer<byte[], byte[]> producer = new KafkaProducer<>(producerConfig(gateway, job));
+    Producer<byte[], byte[]> producer = new KafkaProducer<>(
+        ClientConfigs.bulkProducer(gateway.settings(), "nerio-copy-" + shortId(job.id)));
     String[] outcome = null; // state and reason, recorded once the producer has closed
     try {
       Set<TopicPartition> remaining = new HashSet<>(ends.keySet());
@@ -481,19 +481,6 @@ public final class TopicCopies {
       Thread.sleep(Math.min(50, Math.max(1, TimeUnit.NANOSECONDS.toMillis(due - System.nanoTime()))));
     }
   }
-
-  private static Map<String, Object> producerConfig(KafkaGateway gateway, Job job) {
-    Map<String, Object> config = ClientConfigs.producer(gateway.settings(), "nerio-copy-" + shortId(job.id));
-    // The cluster producer's settings (all in-sync replicas, idempotent), with large batches for a bulk copy and
-    // bounded waits so that a deleted target ends the copy instead of hanging it.
-    config.put(ProducerConfig.LINGER_MS_CONFIG, 20);
-    config.put(ProducerConfig.BATCH_SIZE_CONFIG, 1024 * 1024);
-    config.put(ProducerConfig.MAX_BLOCK_MS_CONFIG, 15_000);
-    config.put(ProducerConfig.REQUEST_TIMEOUT_MS_CONFIG, 30_000);
-    config.put(ProducerConfig.DELIVERY_TIMEOUT_MS_CONFIG, 60_000);
-    return config;
-  }
-
 
   /** The topic of the copy that no longer exists (the target first), or null when both do; one request for both. */
   private String missingTopic(Job job) {
