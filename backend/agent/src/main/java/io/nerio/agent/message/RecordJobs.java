@@ -3,6 +3,7 @@ package io.nerio.agent.message;
 import com.fasterxml.jackson.databind.ObjectMapper;
 import io.nerio.agent.core.DaemonThreads;
 import io.nerio.agent.core.Deadline;
+import io.nerio.agent.core.Pace;
 import io.nerio.agent.core.Page;
 import io.nerio.agent.core.PageRequest;
 import io.nerio.agent.core.Problem;
@@ -81,13 +82,16 @@ public final class RecordJobs {
 
   private final ClusterAccess access;
   private final SearchService search;
+  private final Pace pace;
   private final SavedJobs<Saved> file;
   private final Map<String, Job> jobs = new ConcurrentHashMap<>();
   private final AtomicLong sequence = new AtomicLong();
   private final ExecutorService runner = Executors.newCachedThreadPool(new DaemonThreads("record-job-"));
 
-  public RecordJobs(ClusterAccess access, SearchService search, Path dataDir, ObjectMapper json) {
+  /** {@code pace}: the pace limit of every job. */
+  public RecordJobs(ClusterAccess access, SearchService search, Pace pace, Path dataDir, ObjectMapper json) {
     this.access = access;
+    this.pace = pace;
     this.search = search;
     this.file = new SavedJobs<>(dataDir, FILE_NAME, "jobs", Saved.class, json);
     for (Saved saved : file.load()) {
@@ -374,8 +378,13 @@ public final class RecordJobs {
     String[] outcome = null; // state and reason, recorded once the producer has closed
     Read read = null;
     try {
-      long[] nextSave = {System.nanoTime() + SAVE_EVERY_NANOS};
+      long started = System.nanoTime();
+      long[] nextSave = {started + SAVE_EVERY_NANOS};
+      long[] handed = {0};
       read = read(job.clusterId, order, tail.consumer(), record -> {
+        if (job.cancelRequested) {
+          return; // the rest of the poll stays unsent
+        }
         String topic = destinations.route(record, job.tally);
         if (topic == null) {
           return;
@@ -405,6 +414,12 @@ public final class RecordJobs {
                 fatal.compareAndSet(null, e);
               }
             });
+        try {
+          pace.await(++handed[0], started, () -> job.cancelRequested);
+        } catch (InterruptedException e) {
+          Thread.currentThread().interrupt();
+          throw new IOException("interrupted", e);
+        }
         if (System.nanoTime() >= nextSave[0]) {
           nextSave[0] = System.nanoTime() + SAVE_EVERY_NANOS;
           save();

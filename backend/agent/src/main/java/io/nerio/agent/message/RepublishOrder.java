@@ -155,6 +155,10 @@ record RepublishOrder(
       }
       keys.put(name, value.asText());
     }
-    return keys.containsKey("limit") ? SearchQuery.parse(keys::get) : SearchQuery.parseUnlimited(keys::get);
+    SearchQuery parsed = keys.containsKey("limit") ? SearchQuery.parse(keys::get) : SearchQuery.parseUnlimited(keys::get);
+    if (parsed.filter() != null) {
+      RecordFilter.compile(parsed.filter()); // its 400 now, not once the job has started
+    }
+    return parsed;
   }
 }
