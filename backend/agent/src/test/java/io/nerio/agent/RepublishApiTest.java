@@ -294,6 +294,44 @@ class RepublishApiTest {
   }
 
   @Test
+  void aJobRunningWhenTheAgentIsKilledIsShownAsFailedAfterTheRestart() throws Exception {
+    String source = topics.unique("killed-src");
+    String target = topics.unique("killed-dst");
+    topics.createKeepingOldRecords(source, 1, Map.of());
+    topics.createKeepingOldRecords(target, 1, Map.of());
+    write(IntStream.range(0, 3000).mapToObj(i -> new ProducerRecord<>(source, 0, utf8("k" + i), utf8("v" + i))).toList());
+    java.nio.file.Path state = java.nio.file.Files.createTempDirectory("nerio-record-jobs-");
+    String job;
+    try (AgentProcess first = AgentProcess.start(state, Map.of("NERIO_AGENT_COPY_RATE", "300"))) {
+      first.awaitReady();
+      Api api = new Api(first);
+      String cluster = api.post("/api/v1/clusters", Api.clusterRequest("Killed", LocalKafka.plaintext(), "PLAINTEXT"))
+          .json().get("id").asText();
+      Api.Reply started = api.post("/api/v1/clusters/" + cluster + "/topics/" + source + "/messages/republish",
+          Map.of("query", Map.of(), "target", target));
+      assertEquals(202, started.status(), started.body());
+      job = "/api/v1/clusters/" + cluster + "/record-jobs/" + started.json().get("id").asText();
+      long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(30);
+      // past the first progress note saved
+      while (api.get(job).json().get("sent").asLong() < 900 && System.nanoTime() < deadline) {
+        Thread.sleep(100);
+      }
+      first.kill();
+    }
+    try (AgentProcess second = AgentProcess.start(state, Map.of())) {
+      second.awaitReady();
+      JsonNode failed = new Api(second).get(job).json();
+      assertEquals("FAILED", failed.get("state").asText(), failed.toString());
+      long sent = failed.get("sent").asLong();
+      assertTrue(sent > 0 && sent < 3000, failed.toString());
+      assertTrue(sent <= readAll(target).size(), "the saved count never exceeds what Kafka holds: " + failed);
+      assertEquals(String.format(java.util.Locale.ROOT, "The agent stopped during the job: %,d records had been sent.",
+          sent), failed.get("error").asText());
+      assertTrue(failed.get("finishedAt").isTextual(), failed.toString());
+    }
+  }
+
+  @Test
   void aRedriveSendsEachRecordToTheTopicItsHeaderNamesAndListsTheRest() throws Exception {
     String dlq = topics.unique("dlq");
     String a = topics.unique("orders");
