@@ -64,8 +64,8 @@ public final class RecordJobs {
   /** Ended jobs stay listed this long, as the topic copies do. */
   static final Duration KEEP = Duration.ofHours(1);
   static final String FILE_NAME = "record-jobs.json";
-  /** The longest a dry run reads; it then answers what it found so far. */
-  static final Duration DRY_RUN_TIME = Duration.ofSeconds(30);
+  /** The longest a dry run reads (it then answers what it found so far): well within the HTTP idle time-out. */
+  static final Duration DRY_RUN_TIME = Duration.ofSeconds(20);
   /** Listed offsets closer than this are read in one go rather than seeked to one by one. */
   private static final long GAP = 1_000;
   private static final Duration REQUEST_TIME = Duration.ofSeconds(15);
@@ -421,28 +421,35 @@ public final class RecordJobs {
     if (e instanceof Problem problem) {
       return problem.sentence() + " " + sentSoFar(job);
     }
-    try {
-      Problem source = search.gone(job.clusterId, job.source, e instanceof RuntimeException r ? r : new KafkaException(e));
-      if (source.status() == 404) {
-        return "The topic “" + job.source + "” was deleted while the job ran; " + sentSoFar(job);
-      }
-      if (job.target != null) {
-        access.admin(job.clusterId, LIMIT, admin -> TopicLookup.describe(admin, job.target, new Deadline(REQUEST_TIME),
-            () -> Problem.notFound("The target topic “" + job.target + "” was deleted while the job ran; "
-                + sentSoFar(job))));
-      }
-    } catch (Problem gone) {
-      if (gone.status() == 404) {
-        return gone.sentence();
-      }
-    } catch (RuntimeException ignored) {
-      // the cluster cannot tell now; report the failure itself
+    String deleted = deletedTopic(job);
+    if (deleted != null) {
+      return "The topic “" + deleted + "” was deleted while the job ran; " + sentSoFar(job);
     }
     log.warn("record job {} failed", job.id, e);
     Problem problem = KafkaErrors.classify(e, "“" + (job.target != null ? job.target : job.source) + "”", LIMIT);
     String reason = problem != null ? problem.sentence() : "The job stopped because of an unexpected error; details are"
         + " in the agent log.";
     return reason + " " + sentSoFar(job);
+  }
+
+  /** The job's topic that no longer exists (the source first), or null when both do or the cluster cannot tell. */
+  private String deletedTopic(Job job) {
+    List<String> topics = job.target == null ? List.of(job.source) : List.of(job.source, job.target);
+    try {
+      return access.admin(job.clusterId, LIMIT, admin -> {
+        Deadline deadline = new Deadline(REQUEST_TIME);
+        for (String topic : topics) {
+          try {
+            TopicLookup.describe(admin, topic, deadline, () -> Problem.notFound(topic));
+          } catch (Problem missing) {
+            return topic;
+          }
+        }
+        return null;
+      });
+    } catch (RuntimeException cannotTell) {
+      return null;
+    }
   }
 
   private static String connectionClosed(Job job) {
