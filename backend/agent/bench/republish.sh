@@ -27,13 +27,7 @@ port_base="${NERIO_BENCH_KAFKA_PORT_BASE:-22170}"
 bootstrap="127.0.0.1:$((port_base + 2))"
 
 work="$(mktemp -d)"
-pids=()
-helper() { "$java" -cp "$jar" "$here/BenchKafka.java" "$@"; }
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  bench_cleanup
-}
-trap cleanup EXIT
+trap bench_exit EXIT
 
 private_broker_start
 agent_start "$jar"
@@ -44,8 +38,8 @@ base="$api/clusters/$cluster"
 source="bench-source"
 
 echo "load average: $(cut -d" " -f1-3 /proc/loadavg); $(nproc) cores; JDK $("$java" -version 2>&1 | head -n 1)"
-helper create "$bootstrap" "$source" 6
-helper produce "$bootstrap" "$source" "$records" 100
+bench_kafka create "$bootstrap" "$source" 6
+bench_kafka produce "$bootstrap" "$source" "$records" 100
 
 clock_ticks="$(getconf CLK_TCK)"
 agent_cpu_ms() { awk -v t="$clock_ticks" '{ printf "%.0f", ($14 + $15) * 1000 / t }' "/proc/$agent_pid/stat"; }
@@ -66,10 +60,10 @@ republish() { job "$base/topics/$source/messages/republish" "{\"query\":{},\"tar
 copy() { job "$base/topic-copies" "{\"source\":\"$source\",\"target\":\"$1\"}" "$base/topic-copies" copied; }
 
 # Both paths warm up on a small topic first, as they would in a session that has worked before.
-helper create "$bootstrap" bench-warm 6
-helper create "$bootstrap" bench-warm-republish 6
-helper create "$bootstrap" bench-warm-copy 6
-helper produce "$bootstrap" bench-warm 100000 100 >/dev/null
+bench_kafka create "$bootstrap" bench-warm 6
+bench_kafka create "$bootstrap" bench-warm-republish 6
+bench_kafka create "$bootstrap" bench-warm-copy 6
+bench_kafka produce "$bootstrap" bench-warm 100000 100 >/dev/null
 job "$base/topics/bench-warm/messages/republish" '{"query":{},"target":"bench-warm-republish"}' "$base/record-jobs" sent >/dev/null
 job "$base/topic-copies" '{"source":"bench-warm","target":"bench-warm-copy"}' "$base/topic-copies" copied >/dev/null
 
@@ -82,8 +76,8 @@ jstat_pid=$!
 printf '%-32s %8s %8s %10s %12s %16s\n' "" "ms" "CPU ms" "records" "records/s" "records/CPU-s"
 row() { printf '%-32s %8s %8s %10s %12s %16s\n' "$1" "$2" "$3" "$4" "$(rate "$4" "$2")" "$(rate "$4" "$3")"; }
 for r in $(seq 1 "$rounds"); do
-  helper create "$bootstrap" "bench-republish-$r" 6
-  helper create "$bootstrap" "bench-copy-$r" 6
+  bench_kafka create "$bootstrap" "bench-republish-$r" 6
+  bench_kafka create "$bootstrap" "bench-copy-$r" 6
   read -r ms cpu state sent < <(republish "bench-republish-$r")
   [ "$state" = COMPLETED ] && [ "$sent" = "$records" ] || { echo "republish ended $state with $sent records" >&2; exit 1; }
   row "republish by query, round $r" "$ms" "$cpu" "$sent"
