@@ -293,7 +293,12 @@ class ExportTest(RealWindow):
         subprocess.run(["java", "-cp", f"{KAFKA_HOME}/libs/*", str(GROUP_FIXTURE), *args], check=True, timeout=180,
                        capture_output=True)
 
-    def open_search(self, cid, topic):
+    def search_view_of_new_topic(self, partitions, records):
+        """A new topic of the local cluster with records "record {n}" in each partition, open in the search view."""
+        cid = self.local_cluster()
+        topic = f"export-{uuid.uuid4().hex[:8]}"
+        self.addCleanup(self.fixture, "delete-topic", topic)
+        self.fixture("topic", topic, str(partitions), str(records))
         self.go(f"/clusters/{cid}/topics/{topic}/messages")
         self.wait_text("h1", topic)
         self.driver.execute_script(
@@ -304,11 +309,7 @@ class ExportTest(RealWindow):
         return self.text_of("app-message-search .export-note").strip()
 
     def test_an_export_is_written_to_downloads_and_the_console_says_where(self):
-        cid = self.local_cluster()
-        topic = f"export-{uuid.uuid4().hex[:8]}"
-        self.addCleanup(self.fixture, "delete-topic", topic)
-        self.fixture("topic", topic, "2", "40")
-        self.open_search(cid, topic)
+        self.search_view_of_new_topic(2, 40)
         self.fill("Text", "record 1")  # record 1, 10..19 of each partition
         self.click("Export")
         self.wait_text("app-message-search .export-note", "NDJSON export saved to ~/Downloads/", timeout=60)
@@ -324,11 +325,7 @@ class ExportTest(RealWindow):
         self.shot("export-saved")
 
     def test_stop_export_ends_the_download_and_leaves_no_file(self):
-        cid = self.local_cluster()
-        topic = f"export-stop-{uuid.uuid4().hex[:8]}"
-        self.addCleanup(self.fixture, "delete-topic", topic)
-        self.fixture("topic", topic, "1", "600000")
-        self.open_search(cid, topic)
+        self.search_view_of_new_topic(1, 600_000)
         self.click("Export")
         wait_until(lambda: "written to Downloads so far" in self.note() and not self.note().startswith(
             "NDJSON export: 0 B"), 60, step=0.05, message="bytes written")
