@@ -142,3 +142,87 @@ export interface SearchListener {
   /** The agent's sentence: a refusal before the stream opened, or a failure during the scan. */
   failed(message: string, refused: boolean): void;
 }
+
+/** A record named by where it lives; the agent reads its bytes from Kafka. */
+export interface RecordRef {
+  partition: number;
+  offset: number;
+}
+
+/** A search as the agent's republish takes it: the search's query keys as one JSON object, without a limit. */
+export interface RecordQuery {
+  from?: 'TIMESTAMP';
+  timestamp?: number;
+  to?: number;
+  direction?: SearchDirection;
+  key?: string;
+  text?: string;
+  filter?: string;
+}
+
+/** What the user chose to act on: records by position, or every match of a search (its count when known). */
+export type RecordChoice = { records: RecordRef[] } | { query: RecordQuery; count: number | null };
+
+export interface HeaderChanges {
+  add: { key: string; value: string }[];
+  remove: string[];
+}
+
+/** Which records to send again, and where: a list or a search, to one topic or to the topic each names in a header. */
+export interface RepublishRequest {
+  records?: RecordRef[];
+  query?: RecordQuery;
+  target?: string;
+  targetFromHeader?: string;
+  keepPartition: boolean;
+  keepTimestamp: boolean;
+  headers: HeaderChanges;
+  dryRun?: boolean;
+}
+
+export const JOB_RUNNING = 'RUNNING' as const;
+
+export type RecordJobState = 'RUNNING' | 'COMPLETED' | 'CANCELLED' | 'FAILED';
+
+/** A record that was not sent, and why. */
+export interface RecordFailure {
+  partition: number;
+  offset: number;
+  message?: string | null;
+  topic?: string | null;
+}
+
+/** A republish running in the agent, in the topic copy's shape. */
+export interface RecordJob {
+  id: string;
+  state: RecordJobState;
+  target: string | null;
+  sent: number;
+  total: number;
+  failed: number;
+  error: string | null;
+  startedAt: string | null;
+  finishedAt: string | null;
+  /** The records it did not send, when the agent lists them. */
+  failures?: RecordFailure[];
+}
+
+/** A redrive's dry run: how many records go to each topic, and those it would skip. */
+export interface RedrivePlan {
+  targets: Record<string, number>;
+  missingTopic: { partition: number; offset: number; topic: string }[];
+  noHeader: RecordRef[];
+}
+
+/** How an import reads its file: `keepPartition` sends each record to the partition its line names; `values` reads each line as a plain value. */
+export interface ImportOptions {
+  keepPartition: boolean;
+  values: boolean;
+}
+
+/** An import's answer once its last record is acknowledged; `line` counts from 1. */
+export interface ImportResult {
+  written: number;
+  failed: number;
+  failures: { line: number; message: string }[];
+}

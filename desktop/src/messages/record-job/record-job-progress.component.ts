@@ -1,0 +1,67 @@
+import { ChangeDetectionStrategy, Component, computed, inject, input } from '@angular/core';
+import { NumberPipe } from '../../shared/format/format.pipes';
+import { IconComponent } from '../../shared/icon/icon.component';
+import { JOB_RUNNING } from '../message.model';
+import { RecordJobsStore } from './record-jobs.store';
+
+const ENDS: Record<string, string> = { COMPLETED: 'Done', CANCELLED: 'Stopped', FAILED: 'Failed' };
+
+/** A followed republish job: sent of total, failed, Stop while it runs, and at the end how it ended and what it did not send. */
+@Component({
+  selector: 'app-record-job-progress',
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  imports: [NumberPipe, IconComponent],
+  template: `
+    @if (followed(); as f) {
+      <div class="job">
+        <progress class="job-bar" [max]="f.job.total || 1" [value]="f.job.sent + f.job.failed" aria-label="Records sent"></progress>
+        <p class="job-figures mono" role="status">
+          sent {{ f.job.sent | num }} / {{ f.job.total | num }} · failed {{ f.job.failed | num }}
+          @if (!running()) {
+            · {{ endLabel() }}
+          }
+        </p>
+        @if (running()) {
+          <button type="button" class="btn btn-danger btn-sm" (click)="store.stop(f.job.id)"><app-icon name="pause" [size]="14" /> Stop</button>
+        }
+        @if (f.lost) {
+          <p class="field-error" role="alert">The console lost track of this job; it goes on in the agent.</p>
+        }
+        @if (f.job.state === 'FAILED' && f.job.error) {
+          <p class="field-error" role="alert">{{ f.job.error }}</p>
+        }
+        @if (f.job.failures?.length) {
+          <h3 class="eyebrow">Not sent</h3>
+          <ul class="job-failures mono" aria-label="Records not sent">
+            @for (failure of f.job.failures; track $index) {
+              <li>
+                {{ failure.partition }}:{{ failure.offset }}
+                @if (failure.topic) {
+                  → {{ failure.topic }}
+                }
+                @if (failure.message) {
+                  <span class="muted">· {{ failure.message }}</span>
+                }
+              </li>
+            }
+          </ul>
+        }
+      </div>
+    }
+  `,
+  styles: `
+    .job { display: flex; flex-direction: column; gap: 8px; }
+    .job-bar { width: 100%; height: 8px; accent-color: var(--accent); }
+    .job-figures { font-size: var(--fs-12); color: var(--text-muted); margin: 0; }
+    .job .btn { align-self: flex-start; }
+    .job-failures { max-height: 160px; overflow: auto; margin: 0; padding: 0; list-style: none; font-size: var(--fs-12); }
+    .job-failures li { padding: 2px 0; }
+  `,
+})
+export class RecordJobProgressComponent {
+  protected readonly store = inject(RecordJobsStore);
+  readonly jobId = input.required<string>();
+  protected readonly followed = this.store.job(() => this.jobId());
+  readonly running = computed(() => this.followed()?.job.state === JOB_RUNNING);
+  protected readonly endLabel = computed(() => ENDS[this.followed()?.job.state ?? ''] ?? '');
+}
