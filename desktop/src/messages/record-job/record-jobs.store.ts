@@ -1,4 +1,4 @@
-import { computed, inject } from '@angular/core';
+import { DestroyRef, computed, inject } from '@angular/core';
 import { patchState, signalStore, withMethods, withState } from '@ngrx/signals';
 import { EMPTY, Observable, Subscription, expand, firstValueFrom, of, switchMap, timer } from 'rxjs';
 import { formatCount, formatNumber } from '../../shared/format/format';
@@ -45,6 +45,7 @@ export const RecordJobsStore = signalStore(
   withState<{ jobs: Record<string, FollowedJob> }>({ jobs: {} }),
   withMethods((store, messages = inject(MessageService), toasts = inject(ToastService)) => {
     const polls = new Map<string, Subscription>();
+    inject(DestroyRef).onDestroy(() => polls.forEach((poll) => poll.unsubscribe()));
 
     const update = (id: string, change: Partial<FollowedJob>) =>
       patchState(store, ({ jobs }) => (jobs[id] ? { jobs: { ...jobs, [id]: { ...jobs[id], ...change } } } : {}));
