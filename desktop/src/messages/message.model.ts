@@ -188,30 +188,47 @@ export type RecordJobState = 'RUNNING' | 'COMPLETED' | 'CANCELLED' | 'FAILED';
 export interface RecordFailure {
   partition: number;
   offset: number;
-  message?: string | null;
-  topic?: string | null;
+  message: string;
+}
+
+/** A record whose header names a topic the cluster does not have. */
+export interface MissingTopic extends RecordRef {
+  topic: string;
 }
 
 /** A republish running in the agent, in the topic copy's shape. */
 export interface RecordJob {
   id: string;
   state: RecordJobState;
+  /** Null for a redrive, which sends each record to the topic its `targetFromHeader` names. */
   target: string | null;
+  targetFromHeader?: string | null;
   sent: number;
-  total: number;
+  /** The records asked for; for a search, null until its scan has ended. */
+  total: number | null;
   failed: number;
+  /** A redrive's records without the header or naming a missing topic. */
+  skipped?: number;
   error: string | null;
   startedAt: string | null;
   finishedAt: string | null;
-  /** The records it did not send, when the agent lists them. */
+  /** The first records it could not write. */
   failures?: RecordFailure[];
+  /** A redrive's skipped records, the first of each kind. */
+  missingTopic?: MissingTopic[];
+  noHeader?: RecordRef[];
 }
 
-/** A redrive's dry run: how many records go to each topic, and those it would skip. */
+/** A redrive's dry run: how many records go to each topic, and those it would skip (the first of each, with their totals). */
 export interface RedrivePlan {
   targets: Record<string, number>;
-  missingTopic: { partition: number; offset: number; topic: string }[];
+  missingTopic: MissingTopic[];
+  missingTopicTotal?: number;
   noHeader: RecordRef[];
+  noHeaderTotal?: number;
+  /** Records read; with an `end` other than END_OF_RANGE the counts are of those only. */
+  scanned?: number;
+  end?: string;
 }
 
 /** How an import reads its file: `keepPartition` sends each record to the partition its line names; `values` reads each line as a plain value. */

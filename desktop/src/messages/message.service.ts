@@ -116,8 +116,9 @@ export class MessageService {
   /** Where a file of records is uploaded: the export's NDJSON, or with `values` one plain value a line. */
   importUrl(clusterId: string, topicName: string, options: ImportOptions): string {
     const params = new URLSearchParams();
-    if (options.keepPartition) params.set('keepPartition', 'true');
+    // Plain values name no partition.
     if (options.values) params.set('lines', 'values');
+    else if (options.keepPartition) params.set('keepPartition', 'true');
     const query = params.size > 0 ? `?${params}` : '';
     return `${this.messagesUrl(clusterId, topicName)}/import${query}`;
   }

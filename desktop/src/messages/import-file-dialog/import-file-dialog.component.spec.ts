@@ -90,10 +90,15 @@ describe('ImportFileDialogComponent', () => {
   it.each<[string, string[], string]>([
     ['NDJSON lines, the producer choosing partitions', [], IMPORT],
     ['with partitions kept', ['keepPartition'], `${IMPORT}?keepPartition=true`],
-    ['as plain values with partitions kept', ['keepPartition', 'values'], `${IMPORT}?keepPartition=true&lines=values`],
+    ['as plain values, which name no partition to keep', ['keepPartition', 'values'], `${IMPORT}?lines=values`],
   ])('uploads the file itself as the body: %s', async (_case, checked, url) => {
     choose(FILE);
-    for (const name of checked) (root.querySelector(`[formcontrolname=${name}]`) as HTMLInputElement).click();
+    for (const name of checked) {
+      (root.querySelector(`[formcontrolname=${name}]`) as HTMLInputElement).click();
+      fixture.detectChanges();
+    }
+    const keep = root.querySelector('[formcontrolname=keepPartition]') as HTMLInputElement;
+    expect(keep.disabled).toBe(checked.includes('values'));
     await submit();
     expect(opened).toHaveLength(1);
     expect([opened[0].method, opened[0].url, opened[0].headers['Content-Type'], opened[0].body]).toEqual(['POST', url, 'application/x-ndjson', FILE]);
@@ -114,7 +119,7 @@ describe('ImportFileDialogComponent', () => {
     opened[0].answer(200, { written: 1234, failed: 2, failures: [{ line: 3, message: 'Line 3 is not JSON.' }, { line: 70, message: 'Partition 9 does not exist.' }] });
     await settle();
     expect(text('.result')).toBe('1,234 records written · 2 lines failed');
-    expect([...root.querySelectorAll('.failures tbody tr')].map((row) => row.textContent?.replace(/\s+/g, ' ').trim())).toEqual([
+    expect([...root.querySelectorAll('.failures tbody tr')].map((row) => [...row.children].map((cell) => cell.textContent?.trim()).join(' '))).toEqual([
       '3 Line 3 is not JSON.',
       '70 Partition 9 does not exist.',
     ]);

@@ -56,6 +56,12 @@ export class ImportFileDialogComponent {
   private upload: Upload<ImportResult> | null = null;
 
   constructor() {
+    // Plain values name no partition to keep.
+    this.options.controls.values.valueChanges.subscribe((values) => {
+      const keep = this.options.controls.keepPartition;
+      if (values) keep.disable();
+      else keep.enable();
+    });
     // A dialog closed mid-upload takes the upload with it; what was acknowledged stays written.
     inject(DestroyRef).onDestroy(() => this.upload?.abort());
   }

@@ -3,6 +3,7 @@ import { NumberPipe } from '../../shared/format/format.pipes';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { JOB_RUNNING } from '../message.model';
 import { RecordJobsStore } from './record-jobs.store';
+import { SkippedRecordsComponent } from './skipped-records.component';
 
 const ENDS: Record<string, string> = { COMPLETED: 'Done', CANCELLED: 'Stopped', FAILED: 'Failed' };
 
@@ -10,13 +11,27 @@ const ENDS: Record<string, string> = { COMPLETED: 'Done', CANCELLED: 'Stopped', 
 @Component({
   selector: 'app-record-job-progress',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [NumberPipe, IconComponent],
+  imports: [NumberPipe, IconComponent, SkippedRecordsComponent],
   template: `
     @if (followed(); as f) {
       <div class="job">
-        <progress class="job-bar" [max]="f.job.total || 1" [value]="f.job.sent + f.job.failed" aria-label="Records sent"></progress>
+        @if (f.job.total === null) {
+          <progress class="job-bar" aria-label="Records sent"></progress>
+        } @else {
+          <progress class="job-bar" [max]="f.job.total || 1" [value]="f.job.sent + f.job.failed + (f.job.skipped ?? 0)" aria-label="Records sent"></progress>
+        }
         <p class="job-figures mono" role="status">
-          sent {{ f.job.sent | num }} / {{ f.job.total | num }} · failed {{ f.job.failed | num }}
+          sent {{ f.job.sent | num }}
+          @if (f.job.total !== null) {
+            / {{ f.job.total | num }}
+          }
+          · failed {{ f.job.failed | num }}
+          @if (f.job.skipped) {
+            · skipped {{ f.job.skipped | num }}
+          }
+          @if (running() && f.job.total === null) {
+            · still finding the matches
+          }
           @if (!running()) {
             · {{ endLabel() }}
           }
@@ -32,20 +47,13 @@ const ENDS: Record<string, string> = { COMPLETED: 'Done', CANCELLED: 'Stopped', 
         }
         @if (f.job.failures?.length) {
           <h3 class="eyebrow">Not sent</h3>
-          <ul class="job-failures mono" aria-label="Records not sent">
+          <ul class="job-list job-failures mono" aria-label="Records not sent">
             @for (failure of f.job.failures; track $index) {
-              <li>
-                {{ failure.partition }}:{{ failure.offset }}
-                @if (failure.topic) {
-                  → {{ failure.topic }}
-                }
-                @if (failure.message) {
-                  <span class="muted">· {{ failure.message }}</span>
-                }
-              </li>
+              <li>{{ failure.partition }}:{{ failure.offset }} <span class="muted">· {{ failure.message }}</span></li>
             }
           </ul>
         }
+        <app-skipped-records [missingTopic]="f.job.missingTopic ?? []" [noHeader]="f.job.noHeader ?? []" />
       </div>
     }
   `,
@@ -54,8 +62,8 @@ const ENDS: Record<string, string> = { COMPLETED: 'Done', CANCELLED: 'Stopped', 
     .job-bar { width: 100%; height: 8px; accent-color: var(--accent); }
     .job-figures { font-size: var(--fs-12); color: var(--text-muted); margin: 0; }
     .job .btn { align-self: flex-start; }
-    .job-failures { max-height: 160px; overflow: auto; margin: 0; padding: 0; list-style: none; font-size: var(--fs-12); }
-    .job-failures li { padding: 2px 0; }
+    .job-list { max-height: 160px; overflow: auto; margin: 0; padding: 0; list-style: none; font-size: var(--fs-12); }
+    .job-list li { padding: 2px 0; }
   `,
 })
 export class RecordJobProgressComponent {

@@ -59,10 +59,9 @@ describe('RecordJobsStore', () => {
     poll().flush(job({ sent: 4 }));
     expect([followed().job.sent, followed().job.state, toasts()]).toEqual([4, 'RUNNING', []]);
     poll().flush(job({ state: 'COMPLETED', sent: 10 }));
-    expect(followed().job.state).toBe('COMPLETED');
-    vi.advanceTimersByTime(5 * JOB_POLL_MS);
+    expect([followed().job.state, toasts()]).toEqual(['COMPLETED', [['success', 'Records sent', '10 records sent to orders-retry']]]);
+    vi.advanceTimersByTime(3 * JOB_POLL_MS);
     http.expectNone(`${JOBS}/j1`);
-    expect(toasts()).toEqual([['success', 'Records sent', '10 records sent to orders-retry']]);
   });
 
   it('stops a running job with DELETE, and no poll follows the end', () => {
@@ -71,12 +70,12 @@ describe('RecordJobsStore', () => {
     void store.stop('j1');
     http.expectOne({ method: 'DELETE', url: `${JOBS}/j1` }).flush(job({ state: 'CANCELLED', sent: 3 }));
     return Promise.resolve().then(() => {
-      vi.advanceTimersByTime(3 * JOB_POLL_MS);
-      http.expectNone(`${JOBS}/j1`);
       expect([followed().job.state, toasts()]).toEqual([
         'CANCELLED',
         [['info', 'Sending stopped', '3 of 10 records sent to orders-retry']],
       ]);
+      vi.advanceTimersByTime(3 * JOB_POLL_MS);
+      http.expectNone(`${JOBS}/j1`);
     });
   });
 

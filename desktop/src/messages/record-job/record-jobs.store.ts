@@ -21,17 +21,21 @@ export interface FollowedJob {
 
 /** The toast a job's end shows: its kind, title and detail. */
 export function jobEndToast(job: RecordJob, where: string): ['success' | 'error' | 'info', string, string] {
-  const sent = `${formatNumber(job.sent)} of ${formatCount(job.total, 'record')} sent to ${where}`;
-  const failed = job.failed > 0 ? `; ${formatNumber(job.failed)} failed` : '';
+  const skipped = job.skipped ?? 0;
+  const total = job.total ?? job.sent + job.failed + skipped;
+  const rest = [job.failed > 0 ? `${formatNumber(job.failed)} failed` : '', skipped > 0 ? `${formatNumber(skipped)} skipped` : '']
+    .filter((part) => part !== '')
+    .map((part) => `; ${part}`)
+    .join('');
+  const sent = `${formatNumber(job.sent)} of ${formatCount(total, 'record')} sent to ${where}${rest}`;
   switch (job.state) {
     case 'COMPLETED':
-      return job.failed > 0
-        ? ['error', 'Records sent, some failed', `${sent}${failed}`]
-        : ['success', 'Records sent', `${formatCount(job.sent, 'record')} sent to ${where}`];
+      if (job.failed > 0) return ['error', 'Records sent, some failed', sent];
+      return ['success', 'Records sent', skipped > 0 ? sent : `${formatCount(job.sent, 'record')} sent to ${where}`];
     case 'CANCELLED':
-      return ['info', 'Sending stopped', `${sent}${failed}`];
+      return ['info', 'Sending stopped', sent];
     default:
-      return ['error', 'Sending failed', job.error ?? `${sent}${failed}`];
+      return ['error', 'Sending failed', job.error ?? sent];
   }
 }
 

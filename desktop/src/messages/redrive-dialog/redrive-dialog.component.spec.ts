@@ -22,7 +22,8 @@ describe('RedriveDialogComponent', () => {
       await fixture.whenStable();
       fixture.detectChanges();
     };
-    return { ...harness, text, lines, dryRun, settle };
+    const cells = (selector: string) => [...root.querySelectorAll(selector)].map((row) => [...row.children].map((cell) => cell.textContent?.trim()).join(' '));
+    return { ...harness, text, lines, cells, dryRun, settle };
   }
 
   it('asks for the header name before a dry run, and runs nothing without one', async () => {
@@ -34,7 +35,7 @@ describe('RedriveDialogComponent', () => {
   });
 
   it('shows the dry run’s targets, the most records first, and the records it would skip', async () => {
-    const { type, dryRun, http, settle, lines, text } = open();
+    const { type, dryRun, http, settle, lines, cells, text } = open();
     type('#redrive-header', ' dlq.topic ');
     await dryRun();
     const plan = http.expectOne({ method: 'POST', url: REPUBLISH });
@@ -43,12 +44,26 @@ describe('RedriveDialogComponent', () => {
       targets: { payments: 2, orders: 1500, audit: 2 },
       missingTopic: [{ partition: 0, offset: 3, topic: 'gone' }],
       noHeader: [{ partition: 1, offset: 4 }, { partition: 1, offset: 8 }],
+      // The lists hold the first ones; the totals count them all.
+      noHeaderTotal: 2040,
+      scanned: 3544,
+      end: 'END_OF_RANGE',
     });
     await settle();
-    expect(lines('.targets tbody tr')).toEqual(['orders 1,500', 'audit 2', 'payments 2']);
-    expect(lines('.eyebrow')).toEqual(['Skipped: 1 record naming a missing topic', 'Skipped: 2 records without the header']);
+    expect(cells('.targets tbody tr')).toEqual(['orders 1,500', 'audit 2', 'payments 2']);
+    expect(lines('.eyebrow')).toEqual(['Skipped: 1 record naming a missing topic', 'Skipped: 2,040 records without the header']);
     expect(lines('[aria-label="Records naming a missing topic"] li')).toEqual(['0:3 → gone']);
-    expect(text('[aria-label="Records without the header"]')).toBe('1:4 1:8');
+    expect(lines('[aria-label="Records without the header"] li')).toEqual(['1:4', '1:8']);
+    expect(text('[role=note]')).toBeNull();
+  });
+
+  it('says when the dry run stopped before the end, so its counts are of the records read', async () => {
+    const { type, dryRun, http, settle, text } = open();
+    type('#redrive-header', 'dlq.topic');
+    await dryRun();
+    http.expectOne(REPUBLISH).flush({ targets: { orders: 3 }, missingTopic: [], noHeader: [], scanned: 120000, end: 'TIME_LIMIT' });
+    await settle();
+    expect(text('[role=note]')).toBe('The dry run stopped after 120,000 records; the counts are of those.');
   });
 
   it('sends only after a dry run for the name as it stands, then follows the job', async () => {

@@ -1,6 +1,6 @@
 import { Dialog, DIALOG_DATA, DialogRef } from '@angular/cdk/dialog';
 import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
-import { FormControl, ReactiveFormsModule } from '@angular/forms';
+import { FormControl, FormGroup, ReactiveFormsModule } from '@angular/forms';
 import { firstValueFrom } from 'rxjs';
 import { errorMessage } from '../../shared/api/error-body';
 import { openDialog } from '../../shared/dialog/dialog';
@@ -13,14 +13,12 @@ import { RedrivePlan, RepublishRequest } from '../message.model';
 import { MessageService } from '../message.service';
 import { RecordJobProgressComponent } from '../record-job/record-job-progress.component';
 import { RecordJobsStore } from '../record-job/record-jobs.store';
+import { SkippedRecordsComponent } from '../record-job/skipped-records.component';
 
 export interface RedriveData {
   clusterId: string;
   topicName: string;
 }
-
-/** The most skipped records the dialog lists of each kind; the counts say how many there are. */
-export const SKIPPED_SHOWN = 100;
 
 export function openRedrive(dialog: Dialog, data: RedriveData) {
   return openDialog<void, RedriveData>(dialog, RedriveDialogComponent, data);
@@ -45,7 +43,7 @@ export function planRows(plan: RedrivePlan): { topic: string; count: number }[] 
 @Component({
   selector: 'app-redrive-dialog',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [ReactiveFormsModule, NumberPipe, CountPipe, SpinnerComponent, DialogHeaderComponent, DialogFooterComponent, RecordJobProgressComponent],
+  imports: [ReactiveFormsModule, NumberPipe, CountPipe, SpinnerComponent, DialogHeaderComponent, DialogFooterComponent, RecordJobProgressComponent, SkippedRecordsComponent],
   templateUrl: './redrive-dialog.component.html',
   styleUrls: ['../../topics/topic-dialog.css', './redrive-dialog.component.css'],
 })
@@ -55,7 +53,8 @@ export class RedriveDialogComponent {
   private readonly jobs = inject(RecordJobsStore);
   protected readonly data = inject<RedriveData>(DIALOG_DATA);
 
-  protected readonly header = new FormControl('', { nonNullable: true });
+  protected readonly form = new FormGroup({ header: new FormControl('', { nonNullable: true }) });
+  private readonly header = this.form.controls.header;
   /** The dry run's answer, for the header name it was asked with. */
   protected readonly plan = signal<{ header: string; plan: RedrivePlan } | null>(null);
   protected readonly planning = signal(false);
@@ -67,7 +66,6 @@ export class RedriveDialogComponent {
     return shown ? planRows(shown.plan) : [];
   });
   protected readonly total = computed(() => this.rows().reduce((sum, row) => sum + row.count, 0));
-  protected readonly skippedShown = SKIPPED_SHOWN;
 
   constructor() {
     // The table answers for the name it was asked with; another name needs its own dry run.

@@ -45,6 +45,7 @@ export class SendToTopicDialogComponent {
   private readonly ref = inject<DialogRef<void>>(DialogRef);
   private readonly messages = inject(MessageService);
   private readonly jobs = inject(RecordJobsStore);
+  private readonly topicList = inject(TopicService);
   protected readonly data = inject<SendToTopicData>(DIALOG_DATA);
 
   protected readonly form = new FormGroup({
@@ -63,7 +64,7 @@ export class SendToTopicDialogComponent {
     searchText(this.form.controls.find).pipe(
       startWith(''),
       switchMap((search) =>
-        inject(TopicService)
+        this.topicList
           .list(this.data.clusterId, search, false, 0, TARGET_LIST_SIZE)
           .pipe(
             map((page) => page.content.map((topic) => topic.name).filter((name) => name !== this.data.topicName)),
