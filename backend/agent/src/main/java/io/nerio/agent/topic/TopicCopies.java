@@ -3,6 +3,7 @@ package io.nerio.agent.topic;
 import com.fasterxml.jackson.databind.ObjectMapper;
 import io.nerio.agent.core.DaemonThreads;
 import io.nerio.agent.core.Deadline;
+import io.nerio.agent.core.Pace;
 import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClientConfigs;
 import io.nerio.agent.kafka.ClusterAccess;
@@ -40,7 +41,6 @@ import org.apache.kafka.clients.consumer.ConsumerRecord;
 import org.apache.kafka.clients.consumer.ConsumerRecords;
 import org.apache.kafka.clients.producer.KafkaProducer;
 import org.apache.kafka.clients.producer.Producer;
-import org.apache.kafka.clients.producer.ProducerConfig;
 import org.apache.kafka.clients.producer.ProducerRecord;
 import org.apache.kafka.common.KafkaFuture;
 import org.apache.kafka.common.TopicPartition;
@@ -75,19 +75,19 @@ public final class TopicCopies {
   private static final Duration LIMIT = Duration.ofSeconds(20);
 
   private final ClusterAccess access;
-  private final long maxRecordsPerSecond;
+  private final Pace pace;
   private final CopyRecords records;
   private final Map<String, Job> jobs = new ConcurrentHashMap<>();
   private final AtomicLong sequence = new AtomicLong();
   private final ExecutorService runner = Executors.newCachedThreadPool(new DaemonThreads("topic-copy-"));
 
   /**
-   * {@code maxRecordsPerSecond}: a pace limit for every copy, 0 for none. The copies saved in {@code dataDir} come
+   * {@code pace}: the pace limit of every copy. The copies saved in {@code dataDir} come
    * back; one that was running when the agent stopped is shown as failed, ready to be resumed.
    */
-  public TopicCopies(ClusterAccess access, long maxRecordsPerSecond, Path dataDir, ObjectMapper json) {
+  public TopicCopies(ClusterAccess access, Pace pace, Path dataDir, ObjectMapper json) {
     this.access = access;
-    this.maxRecordsPerSecond = maxRecordsPerSecond;
+    this.pace = pace;
     this.records = new CopyRecords(dataDir, json);
     for (CopyRecords.Saved saved : records.load()) {
       try {
@@ -102,20 +102,6 @@ public final class TopicCopies {
       // an interrupted copy is failed on disk too, and copies ended over an hour ago leave the file
       prune();
       save();
-    }
-  }
-
-  /** The pace limit from NERIO_AGENT_COPY_RATE (records per second), none when unset. */
-  public static long rateFromEnvironment(Map<String, String> env) {
-    String raw = env.get("NERIO_AGENT_COPY_RATE");
-    if (raw == null || raw.isBlank()) {
-      return 0;
-    }
-    try {
-      return Math.max(0, Long.parseLong(raw.trim()));
-    } catch (NumberFormatException e) {
-      log.warn("NERIO_AGENT_COPY_RATE is not a whole number ({}); copies run at full speed", raw);
-      return 0;
     }
   }
 
@@ -362,7 +348,8 @@ public final class TopicCopies {
     ends.keySet().forEach(tp -> consumer.seek(tp, plan.ranges.get(tp)[0]));
 
     AtomicReference<Exception> writeFailure = new AtomicReference<>();
-    Producer<byte[], byte[]> producer = new KafkaProducer<>(producerConfig(gateway, job));
+    Producer<byte[], byte[]> producer = new KafkaProducer<>(
+        ClientConfigs.bulkProducer(gateway.settings(), "nerio-copy-" + shortId(job.id)));
     String[] outcome = null; // state and reason, recorded once the producer has closed
     try {
       Set<TopicPartition> remaining = new HashSet<>(ends.keySet());
@@ -408,7 +395,7 @@ public final class TopicCopies {
             consumer.pause(List.of(tp));
           }
         }
-        pace(job, sent, started);
+        pace.await(sent, started, () -> job.cancelRequested);
         if (System.currentTimeMillis() >= nextCheck) {
           String gone = missingTopic(job);
           if (gone != null) {
@@ -470,30 +457,6 @@ public final class TopicCopies {
           + e.getMessage() + "). Both topics exist now; delete “" + job.source + "” once the cause is fixed.";
     }
   }
-
-  /** Holds a copy back to the configured pace, waking early for a cancel. */
-  private void pace(Job job, long sent, long started) throws InterruptedException {
-    if (maxRecordsPerSecond <= 0) {
-      return;
-    }
-    long due = started + TimeUnit.SECONDS.toNanos(sent) / maxRecordsPerSecond;
-    while (!job.cancelRequested && System.nanoTime() < due) {
-      Thread.sleep(Math.min(50, Math.max(1, TimeUnit.NANOSECONDS.toMillis(due - System.nanoTime()))));
-    }
-  }
-
-  private static Map<String, Object> producerConfig(KafkaGateway gateway, Job job) {
-    Map<String, Object> config = ClientConfigs.producer(gateway.settings(), "nerio-copy-" + shortId(job.id));
-    // The cluster producer's settings (all in-sync replicas, idempotent), with large batches for a bulk copy and
-    // bounded waits so that a deleted target ends the copy instead of hanging it.
-    config.put(ProducerConfig.LINGER_MS_CONFIG, 20);
-    config.put(ProducerConfig.BATCH_SIZE_CONFIG, 1024 * 1024);
-    config.put(ProducerConfig.MAX_BLOCK_MS_CONFIG, 15_000);
-    config.put(ProducerConfig.REQUEST_TIMEOUT_MS_CONFIG, 30_000);
-    config.put(ProducerConfig.DELIVERY_TIMEOUT_MS_CONFIG, 60_000);
-    return config;
-  }
-
 
   /** The topic of the copy that no longer exists (the target first), or null when both do; one request for both. */
   private String missingTopic(Job job) {
