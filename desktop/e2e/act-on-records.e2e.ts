@@ -75,6 +75,18 @@ test('sends two chosen records to another topic, which then holds them', async (
   await expect(rowKeys(page)).toHaveText(['third', 'first']);
   await page.locator('.list-pane .row').first().click();
   await expect(page.locator('.detail-pane .header-line')).toHaveText([/origin\s*e2e/]);
+
+  // Edit and send: the producer opens filled with the record shown, and a reload keeps what it was given.
+  await page.getByRole('button', { name: 'Edit and send' }).click();
+  await expect(page.getByRole('heading', { name: `Produce to ${TARGET}` })).toBeVisible();
+  for (let round = 0; round < 2; round++) {
+    await expect(page.getByLabel('Key', { exact: true })).toHaveValue('third');
+    await expect(page.getByLabel('Value', { exact: true })).toHaveValue('{"order":"third"}');
+    await expect(page.getByLabel('Header 1 name')).toHaveValue('origin');
+    await expect(page.getByLabel('Header 1 value')).toHaveValue('e2e');
+    await expect(page.locator('#produce-partition')).toHaveValue('0');
+    if (round === 0) await page.reload();
+  }
 });
 
 test('imports a small NDJSON file through the producer, with its bad line named', async ({ page }) => {

@@ -1,17 +1,29 @@
 import { ChangeDetectionStrategy, Component, computed, inject, input } from '@angular/core';
-import { NumberPipe } from '../../shared/format/format.pipes';
 import { IconComponent } from '../../shared/icon/icon.component';
-import { JOB_RUNNING } from '../message.model';
+import { formatNumber } from '../../shared/format/format';
+import { JOB_RUNNING, RecordJob } from '../message.model';
 import { RecordJobsStore } from './record-jobs.store';
 import { SkippedRecordsComponent } from './skipped-records.component';
 
 const ENDS: Record<string, string> = { COMPLETED: 'Done', CANCELLED: 'Stopped', FAILED: 'Failed' };
 
+/** "sent 12 / 1,234 · failed 0", with the skipped, a search still counting its matches, and how it ended. */
+export function jobFigures(job: RecordJob): string {
+  const parts = [`sent ${formatNumber(job.sent)}${job.total === null ? '' : ` / ${formatNumber(job.total)}`}`, `failed ${formatNumber(job.failed)}`];
+  if (job.skipped) parts.push(`skipped ${formatNumber(job.skipped)}`);
+  if (job.state === JOB_RUNNING) {
+    if (job.total === null) parts.push('still finding the matches');
+  } else {
+    parts.push(ENDS[job.state] ?? job.state);
+  }
+  return parts.join(' · ');
+}
+
 /** A followed republish job: sent of total, failed, Stop while it runs, and at the end how it ended and what it did not send. */
 @Component({
   selector: 'app-record-job-progress',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [NumberPipe, IconComponent, SkippedRecordsComponent],
+  imports: [IconComponent, SkippedRecordsComponent],
   template: `
     @if (followed(); as f) {
       <div class="job">
@@ -20,22 +32,7 @@ const ENDS: Record<string, string> = { COMPLETED: 'Done', CANCELLED: 'Stopped', 
         } @else {
           <progress class="job-bar" [max]="f.job.total || 1" [value]="f.job.sent + f.job.failed + (f.job.skipped ?? 0)" aria-label="Records sent"></progress>
         }
-        <p class="job-figures mono" role="status">
-          sent {{ f.job.sent | num }}
-          @if (f.job.total !== null) {
-            / {{ f.job.total | num }}
-          }
-          · failed {{ f.job.failed | num }}
-          @if (f.job.skipped) {
-            · skipped {{ f.job.skipped | num }}
-          }
-          @if (running() && f.job.total === null) {
-            · still finding the matches
-          }
-          @if (!running()) {
-            · {{ endLabel() }}
-          }
-        </p>
+        <p class="job-figures mono" role="status">{{ figures() }}</p>
         @if (running()) {
           <button type="button" class="btn btn-danger btn-sm" (click)="store.stop(f.job.id)"><app-icon name="pause" [size]="14" /> Stop</button>
         }
@@ -71,5 +68,8 @@ export class RecordJobProgressComponent {
   readonly jobId = input.required<string>();
   protected readonly followed = this.store.job(() => this.jobId());
   readonly running = computed(() => this.followed()?.job.state === JOB_RUNNING);
-  protected readonly endLabel = computed(() => ENDS[this.followed()?.job.state ?? ''] ?? '');
+  protected readonly figures = computed(() => {
+    const followed = this.followed();
+    return followed ? jobFigures(followed.job) : '';
+  });
 }

@@ -3,6 +3,7 @@ import { TestBed } from '@angular/core/testing';
 import { ToastService } from '../../shared/toast/toast.service';
 import { RecordJob } from '../message.model';
 import { setUpMessageTests } from '../testing/message-testing';
+import { jobFigures } from './record-job-progress.component';
 import { JOB_POLL_MS, RecordJobsStore, jobEndToast } from './record-jobs.store';
 
 const JOBS = 'http://127.0.0.1:8090/api/v1/clusters/c1/record-jobs';
@@ -88,5 +89,17 @@ describe('RecordJobsStore', () => {
     expect([followed().lost, followed().job.state]).toEqual([true, 'RUNNING']);
     vi.advanceTimersByTime(3 * JOB_POLL_MS);
     http.expectNone(`${JOBS}/j1`);
+  });
+});
+
+describe('jobFigures', () => {
+  it.each<[string, Partial<RecordJob>, string]>([
+    ['a running list', { sent: 1200, total: 1234 }, 'sent 1,200 / 1,234 · failed 0'],
+    ['a search still finding its matches', { sent: 40, total: null }, 'sent 40 · failed 0 · still finding the matches'],
+    ['a redrive that skipped some', { state: 'COMPLETED', sent: 7, total: 10, skipped: 3 }, 'sent 7 / 10 · failed 0 · skipped 3 · Done'],
+    ['a stopped job', { state: 'CANCELLED', sent: 2, failed: 1 }, 'sent 2 / 10 · failed 1 · Stopped'],
+    ['a failed job', { state: 'FAILED', sent: 0 }, 'sent 0 / 10 · failed 0 · Failed'],
+  ])('%s', (_case, over, text) => {
+    expect(jobFigures(job(over))).toBe(text);
   });
 });
