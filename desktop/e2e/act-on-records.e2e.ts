@@ -12,12 +12,14 @@ const SUFFIX = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2,
 const SOURCE = `e2e-act-source-${SUFFIX}`;
 const TARGET = `e2e-act-target-${SUFFIX}`;
 const IMPORTED = `e2e-act-import-${SUFFIX}`;
+const DEAD = `e2e-act-dlq-${SUFFIX}`;
+const RETRY = `e2e-act-retry-${SUFFIX}`;
 let clusterId = '';
 
 test.beforeAll(async () => {
   const cluster = await call<{ id: string }>('POST', '/clusters', { name: `Act e2e ${SUFFIX}`, bootstrapServers: KAFKA_BOOTSTRAP, securityProtocol: 'PLAINTEXT' });
   clusterId = cluster.id;
-  for (const name of [SOURCE, TARGET, IMPORTED]) {
+  for (const name of [SOURCE, TARGET, IMPORTED, DEAD, RETRY]) {
     await call('POST', `/clusters/${clusterId}/topics`, { name, partitions: 1, replicationFactor: 1, configs: {} });
   }
   for (const key of ['first', 'second', 'third']) {
@@ -34,7 +36,7 @@ test.beforeAll(async () => {
 
 test.afterAll(async () => {
   if (clusterId) {
-    for (const name of [SOURCE, TARGET, IMPORTED]) await call('DELETE', `/clusters/${clusterId}/topics/${name}`);
+    for (const name of [SOURCE, TARGET, IMPORTED, DEAD, RETRY]) await call('DELETE', `/clusters/${clusterId}/topics/${name}`);
     await call('DELETE', `/clusters/${clusterId}`);
   }
 });
@@ -107,4 +109,36 @@ test('imports a small NDJSON file through the producer, with its bad line named'
 
   await browseFromEarliest(page, IMPORTED);
   await expect(rowKeys(page)).toHaveText(['imp-3', 'imp-2', 'imp-1']);
+});
+
+test('redrives a dead-letter topic: the dry run shows where each record goes, and Send puts them there', async ({ page }) => {
+  const dead = (key: string, target: string | null) =>
+    call('POST', `/clusters/${clusterId}/topics/${DEAD}/messages`, {
+      key,
+      keyEncoding: 'STRING',
+      value: `{"failed":"${key}"}`,
+      valueEncoding: 'STRING',
+      partition: 0,
+      headers: target === null ? [] : [{ key: 'dlq.topic', value: target, encoding: 'STRING' }],
+    });
+  await dead('retry-1', RETRY);
+  await dead('lost', `${RETRY}-gone`);
+  await dead('retry-2', RETRY);
+  await dead('plain', null);
+
+  await page.goto(`/#/clusters/${clusterId}/topics/${DEAD}`);
+  await page.getByRole('button', { name: 'Redrive', exact: true }).click();
+  const dialog = page.locator('app-redrive-dialog');
+  await dialog.getByLabel('Header with the target topic').fill('dlq.topic');
+  await dialog.getByRole('button', { name: 'Dry run' }).click();
+  await expect(dialog.locator('.targets tbody tr')).toHaveText([new RegExp(`${RETRY}\\s*2`)]);
+  await expect(dialog.getByLabel('Records naming a missing topic').locator('li')).toHaveText([`0:1 → ${RETRY}-gone`]);
+  await expect(dialog.getByLabel('Records without the header').locator('li')).toHaveText(['0:3']);
+
+  await dialog.getByRole('button', { name: 'Send', exact: true }).click();
+  await expect(dialog.locator('.job-figures')).toHaveText(/^sent 2 .*skipped 2 · Done$/, { timeout: 30_000 });
+  await dialog.getByRole('button', { name: 'Close', exact: true }).last().click();
+
+  await browseFromEarliest(page, RETRY);
+  await expect(rowKeys(page)).toHaveText(['retry-2', 'retry-1']);
 });
