@@ -275,6 +275,8 @@ class ImportTest {
           "{\"value\":\"v\"}\n", Map.of("Content-Type", r.contentType()));
       assertEquals(r.status(), reply.status(), r + ": " + reply.body());
       assertEquals(r.message(), reply.json().get("message").asText(), r.toString());
+      // The body was left unread, so the connection cannot carry another request.
+      assertEquals("close", reply.header("Connection"), r.toString());
     }
     assertEquals(0, readAll(topic).get(0).size());
 

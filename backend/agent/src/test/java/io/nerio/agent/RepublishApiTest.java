@@ -311,11 +311,15 @@ class RepublishApiTest {
           Map.of("query", Map.of(), "target", target));
       assertEquals(202, started.status(), started.body());
       job = "/api/v1/clusters/" + cluster + "/record-jobs/" + started.json().get("id").asText();
-      long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(30);
-      // past the first progress note saved
-      while (api.get(job).json().get("sent").asLong() < 900 && System.nanoTime() < deadline) {
+      // past the first progress notes saved (every 2 s)
+      JsonNode running = null;
+      long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(60);
+      while (System.nanoTime() < deadline && (running = api.get(job).json()).get("sent").asLong() < 900) {
         Thread.sleep(100);
       }
+      assertEquals("RUNNING", running.get("state").asText(), running.toString());
+      assertTrue(running.get("sent").asLong() >= 900, "the job did not get going: " + running);
+      Thread.sleep(2500);
       first.kill();
     }
     try (AgentProcess second = AgentProcess.start(state, Map.of())) {

@@ -14,13 +14,12 @@ import io.nerio.agent.kafka.KafkaGateway;
 import io.nerio.agent.kafka.TailConsumer;
 import io.nerio.agent.kafka.TopicLookup;
 import io.nerio.agent.kafka.TopicNames;
-import io.nerio.agent.store.SavedJobs;
+import io.nerio.agent.store.BackgroundJobs;
 import java.io.IOException;
 import java.nio.file.Path;
 import java.time.Duration;
 import java.time.Instant;
 import java.util.ArrayList;
-import java.util.Comparator;
 import java.util.HashMap;
 import java.util.HashSet;
 import java.util.List;
@@ -29,7 +28,6 @@ import java.util.Map;
 import java.util.Set;
 import java.util.TreeSet;
 import java.util.UUID;
-import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
@@ -83,9 +81,7 @@ public final class RecordJobs {
   private final ClusterAccess access;
   private final SearchService search;
   private final Pace pace;
-  private final SavedJobs<Saved> file;
-  private final Map<String, Job> jobs = new ConcurrentHashMap<>();
-  private final AtomicLong sequence = new AtomicLong();
+  private final BackgroundJobs<Job, Saved> jobs;
   private final ExecutorService runner = Executors.newCachedThreadPool(new DaemonThreads("record-job-"));
 
   /** {@code pace}: the pace limit of every job. */
@@ -93,29 +89,16 @@ public final class RecordJobs {
     this.access = access;
     this.pace = pace;
     this.search = search;
-    this.file = new SavedJobs<>(dataDir, FILE_NAME, "jobs", Saved.class, json);
-    for (Saved saved : file.load()) {
-      try {
-        Job job = Job.restore(saved);
-        jobs.put(job.id, job);
-        sequence.accumulateAndGet(job.sequence, Math::max);
-      } catch (RuntimeException e) {
-        log.warn("a saved record job is incomplete and was left out: {}", e.toString());
-      }
-    }
-    if (!jobs.isEmpty()) {
-      prune();
-      save();
-    }
+    this.jobs = new BackgroundJobs<>(dataDir, FILE_NAME, "jobs", Saved.class, json, Job::restore, Job::saved, KEEP);
   }
 
   /** Starts sending; the job as it stands at once (RUNNING, or ended already when there was nothing to do). */
   public RecordJob start(String clusterId, RepublishOrder order) {
-    prune();
+    jobs.prune();
     Destinations destinations = destinations(clusterId, order);
-    Job job = new Job(UUID.randomUUID().toString(), clusterId, sequence.incrementAndGet(), order, Instant.now());
-    jobs.put(job.id, job);
-    save();
+    Job job = new Job(UUID.randomUUID().toString(), clusterId, jobs.nextSequence(), order, Instant.now());
+    jobs.put(job);
+    jobs.save();
     log.info("record job {}: {} → {} ({})", job.id, order.source(),
         order.target() != null ? order.target() : "the topics named by header " + order.targetHeader(),
         order.query() != null ? "by query" : order.listed() + " records listed");
@@ -150,11 +133,8 @@ public final class RecordJobs {
 
   /** The cluster's jobs, the most recently started first; {@code search} matches the source or target topic. */
   public Page<RecordJob> list(String clusterId, PageRequest page) {
-    prune();
     String search = page.search() == null ? null : page.search().toLowerCase(Locale.ROOT);
-    return Page.of(jobs.values().stream()
-        .filter(job -> job.clusterId.equals(clusterId))
-        .sorted(Comparator.comparingLong((Job job) -> job.sequence).reversed())
+    return Page.of(jobs.newestFirst(clusterId)
         .map(Job::snapshot)
         .filter(job -> search == null || contains(job.source(), search) || contains(job.target(), search))
         .toList(), page);
@@ -178,29 +158,17 @@ public final class RecordJobs {
     if (!job.done.await(CANCEL_WAIT_MS, TimeUnit.MILLISECONDS)) {
       // still draining: it is cancelled all the same, and nothing it does later changes the record
       job.finish(RecordJob.CANCELLED, null, job.listed);
-      save();
+      jobs.save();
     }
     return job.snapshot();
   }
 
   private Job require(String clusterId, String id) {
-    Job job = jobs.get(id);
-    if (job == null || !job.clusterId.equals(clusterId)) {
+    Job job = jobs.find(clusterId, id);
+    if (job == null) {
       throw Problem.notFound("There is no job with the id “" + id + "”; jobs are kept for an hour after they end.");
     }
     return job;
-  }
-
-  private void prune() {
-    Instant cutoff = Instant.now().minus(KEEP);
-    jobs.values().removeIf(job -> {
-      Instant finished = job.snapshot().finishedAt();
-      return finished != null && finished.isBefore(cutoff);
-    });
-  }
-
-  private void save() {
-    file.save(() -> jobs.values().stream().sorted(Comparator.comparingLong(job -> job.sequence)).map(Job::saved).toList());
   }
 
   /** Checks both ends before a job starts: the source exists, and so does the target, which is no internal topic. */
@@ -360,7 +328,7 @@ public final class RecordJobs {
       if (tail != null) {
         tail.close();
       }
-      save();
+      jobs.save();
       job.done.countDown();
       log.info("record job {} ended: {}", job.id, job.snapshot());
     }
@@ -422,7 +390,7 @@ public final class RecordJobs {
         }
         if (System.nanoTime() >= nextSave[0]) {
           nextSave[0] = System.nanoTime() + SAVE_EVERY_NANOS;
-          save();
+          jobs.save();
         }
       }, job.tally, () -> job.cancelRequested || tail.isClosed() || fatal.get() != null);
       if (fatal.get() == null && job.cancelRequested) {
@@ -531,10 +499,7 @@ public final class RecordJobs {
   }
 
   /** One job. Once it has left RUNNING it never changes again. */
-  private static final class Job {
-    final String id;
-    final String clusterId;
-    final long sequence;
+  private static final class Job extends BackgroundJobs.Job {
     final String source;
     final String target;
     final String header;
@@ -555,9 +520,7 @@ public final class RecordJobs {
 
     private Job(String id, String clusterId, long sequence, String source, String target, String header,
         Instant startedAt, Long listed) {
-      this.id = id;
-      this.clusterId = clusterId;
-      this.sequence = sequence;
+      super(id, clusterId, sequence);
       this.source = source;
       this.target = target;
       this.header = header;
@@ -576,6 +539,11 @@ public final class RecordJobs {
           String.format(Locale.ROOT, "The agent stopped during the job: %,d records had been sent.", j.sent()),
           j.startedAt(), Instant.now(), j.failures(), j.missingTopic(), j.noHeader());
       return job;
+    }
+
+    @Override
+    public Instant finishedAt() {
+      return snapshot().finishedAt();
     }
 
     Saved saved() {

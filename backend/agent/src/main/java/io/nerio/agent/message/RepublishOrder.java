@@ -98,7 +98,10 @@ record RepublishOrder(
   }
 
   /** A record's headers as they are sent: the removed names gone, the added headers last. */
-  List<Header> headers(Iterable<Header> read) {
+  Iterable<Header> headers(Iterable<Header> read) {
+    if (removeHeaders.isEmpty() && addHeaders.isEmpty()) {
+      return read;
+    }
     List<Header> headers = new ArrayList<>();
     for (Header h : read) {
       if (!removeHeaders.contains(h.key())) {

@@ -1,17 +1,16 @@
 package io.nerio.agent.topic;
 
-import com.fasterxml.jackson.databind.ObjectMapper;
-import io.nerio.agent.store.SavedJobs;
-import java.nio.file.Path;
 import java.time.Instant;
 import java.util.List;
 
 /**
- * The topic copies of the data folder: one JSON file, replaced atomically on every start, end and progress note
- * of a copy, so that a copy the agent was killed during can be shown and resumed at the next start.
+ * The topic copies of the data folder, as saved: one JSON file, replaced atomically on every start, end and progress
+ * note of a copy, so that a copy the agent was killed during can be shown and resumed at the next start.
  */
 final class CopyRecords {
   static final String FILE_NAME = "topic-copies.json";
+
+  private CopyRecords() {}
 
   /**
    * One copy as saved: what it reads, where the target stood when it began, and how far it got. {@code deleteSource}
@@ -23,20 +22,4 @@ final class CopyRecords {
 
   /** A source partition's range, and the target partition's end offset when the copy began (null: unknown). */
   record SavedPartition(int partition, long from, long until, Long targetBase) {}
-
-  private final SavedJobs<Saved> file;
-
-  CopyRecords(Path dir, ObjectMapper json) {
-    this.file = new SavedJobs<>(dir, FILE_NAME, "copies", Saved.class, json);
-  }
-
-  /** The saved copies; a file that cannot be read is set aside (never lost) and the agent starts without it. */
-  List<Saved> load() {
-    return file.load();
-  }
-
-  /** Takes the copies and writes them under one lock, so an older picture never replaces a newer one. */
-  void save(java.util.function.Supplier<List<Saved>> copies) {
-    file.save(copies);
-  }
 }
