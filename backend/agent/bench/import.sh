@@ -16,9 +16,7 @@ jcmd="${JAVA_HOME:+$JAVA_HOME/bin/}jcmd"
 jstat="${JAVA_HOME:+$JAVA_HOME/bin/}jstat"
 jar="$agent_dir/build/libs/nerio-agent.jar"
 
-for tool in kcat curl; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (Debian package $tool)" >&2; exit 1; }
-done
+needs kcat curl
 "$agent_dir/build.sh" >/dev/null
 kdir="$root/build/kafka-bench-import"
 port_base="${NERIO_BENCH_KAFKA_PORT_BASE:-21990}"
@@ -37,8 +35,7 @@ trap cleanup EXIT
 private_broker_start
 agent_start "$jar"
 base="http://127.0.0.1:$port/api/v1"
-cluster="$(curl -sf -H 'Content-Type: application/json' -d "{\"name\":\"Bench\",\"bootstrapServers\":\"$bootstrap\",\"securityProtocol\":\"PLAINTEXT\"}" \
-  "$base/clusters" | grep -oP '"id":"\K[^"]+')"
+cluster="$(bench_cluster "$bootstrap" "$base")"
 
 echo "load average: $(cut -d" " -f1-3 /proc/loadavg); $(nproc) cores; JDK $("$java" -version 2>&1 | head -n 1); kcat $(kcat -V 2>&1 | grep -oP 'Version \K[^ ]+') (librdkafka $(kcat -V 2>&1 | grep -oP 'librdkafka \K[0-9.]+'))"
 
@@ -49,14 +46,6 @@ awk '{ printf "{\"key\":null,\"keyEncoding\":\"NULL\",\"value\":\"%s\",\"valueEn
   "$work/values.txt" >"$work/records.ndjson"
 echo "files: $(wc -l <"$work/values.txt") lines; plain $(( $(stat -c %s "$work/values.txt") / 1048576 )) MiB, NDJSON $(( $(stat -c %s "$work/records.ndjson") / 1048576 )) MiB"
 
-rate() { awk -v n="$1" -v ms="$2" 'BEGIN { printf "%.0f", n / (ms / 1000) }'; }
-clock_ticks="$(getconf CLK_TCK)"
-agent_cpu_ms() { awk -v t="$clock_ticks" '{ printf "%.0f", ($14 + $15) * 1000 / t }' "/proc/$agent_pid/stat"; }
-# Runs a command; prints "wall-ms cpu-ms" (its own CPU and its children's), its output in $work/timed.out.
-timed() {
-  /usr/bin/time -f '%e %U %S' -o "$work/time.out" sh -c "$1" >"$work/timed.out"
-  awk '{ printf "%.0f %.0f\n", $1 * 1000, ($2 + $3) * 1000 }' "$work/time.out"
-}
 # The records a topic holds: the sum of its partitions' end offsets.
 held() { kafka_tool org.apache.kafka.tools.GetOffsetShell --bootstrap-server "$bootstrap" --topic "$1" | awk -F: '{ n += $3 } END { print n }'; }
 # The agent's used heap after a full collection, in MiB.

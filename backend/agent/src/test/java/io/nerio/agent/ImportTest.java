@@ -117,7 +117,7 @@ class ImportTest {
             "The line is longer than the limit of 1024 KiB, so it was skipped."),
         new Bad(88_888, "[1,2]", "The line is not a JSON object; each line holds one record."),
         new Bad(99_999, "{\"partition\":\"one\",\"value\":\"v\"}",
-            "The field “partition” of the line does not have the expected type."));
+            "The field “partition” of the line must be a whole number."));
     Map<Integer, Bad> badAt = new TreeMap<>();
     bad.forEach(b -> badAt.put(b.line(), b));
     int blank = 60_000;

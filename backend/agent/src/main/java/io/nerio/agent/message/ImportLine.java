@@ -1,16 +1,15 @@
 package io.nerio.agent.message;
 
+import com.fasterxml.jackson.core.JsonFactory;
 import com.fasterxml.jackson.core.JsonParseException;
-import com.fasterxml.jackson.databind.ObjectReader;
-import com.fasterxml.jackson.databind.exc.MismatchedInputException;
-import io.nerio.agent.core.Json;
+import com.fasterxml.jackson.core.JsonParser;
+import com.fasterxml.jackson.core.JsonToken;
 import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.TopicLookup;
 import java.io.IOException;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
-import java.util.stream.Collectors;
 import org.apache.kafka.clients.producer.ProducerRecord;
 import org.apache.kafka.common.header.Header;
 import org.apache.kafka.common.header.internals.RecordHeader;
@@ -23,29 +22,114 @@ import org.apache.kafka.common.header.internals.RecordHeader;
 record ImportLine(Integer partition, Long timestamp, String key, String keyEncoding, String value,
     String valueEncoding, List<MessageHeader> headers) {
 
-  private static final ObjectReader READER = Json.mapper().readerFor(ImportLine.class);
+  private static final JsonFactory JSON = new JsonFactory();
 
   /** What a topic asks of every record, read once before the import starts. */
   record Target(String topic, int partitions, boolean compacted) {}
 
+  /**
+   * Reads the line with the streaming parser (a bulk import reads millions): only the fields an import uses, each
+   * once, of its own type; anything else in the line is skipped.
+   */
   static ImportLine read(byte[] bytes, int length) {
-    ImportLine line;
-    try {
-      line = READER.readValue(bytes, 0, length);
+    try (JsonParser parser = JSON.createParser(bytes, 0, length)) {
+      if (parser.nextToken() != JsonToken.START_OBJECT) {
+        throw notAnObject();
+      }
+      Integer partition = null;
+      Long timestamp = null;
+      String[] texts = new String[4];
+      List<MessageHeader> headers = null;
+      int seen = 0;
+      while (parser.nextToken() == JsonToken.FIELD_NAME) {
+        String name = parser.currentName();
+        JsonToken value = parser.nextToken();
+        int field = FIELDS.indexOf(name);
+        if (field < 0) {
+          parser.skipChildren();
+          continue;
+        }
+        if ((seen & 1 << field) != 0) {
+          throw Problem.badRequest("The field “" + name + "” appears more than once in the line.");
+        }
+        seen |= 1 << field;
+        switch (field) {
+          case 4 -> partition = value == JsonToken.VALUE_NULL ? null : whole(parser, name, true).intValue();
+          case 5 -> timestamp = value == JsonToken.VALUE_NULL ? null : whole(parser, name, false);
+          case 6 -> headers = headers(parser);
+          default -> texts[field] = text(parser, name);
+        }
+      }
+      if (parser.nextToken() != null) {
+        throw Problem.badRequest("The line holds more than one JSON value; each line holds one record.");
+      }
+      return new ImportLine(partition, timestamp, texts[0], texts[1], texts[2], texts[3], headers);
     } catch (JsonParseException e) {
       throw Problem.badRequest("The line is not valid JSON (column " + e.getLocation().getColumnNr() + ").");
-    } catch (MismatchedInputException e) {
-      String field = e.getPath().stream().map(ref -> ref.getFieldName() != null ? ref.getFieldName()
-          : "[" + ref.getIndex() + "]").collect(Collectors.joining("."));
-      throw Problem.badRequest(field.isEmpty() ? "The line is not a JSON object; each line holds one record."
-          : "The field “" + field + "” of the line does not have the expected type.");
     } catch (IOException e) {
       throw Problem.badRequest("The line is not valid JSON.");
     }
-    if (line == null) {
-      throw Problem.badRequest("The line is not a JSON object; each line holds one record.");
+  }
+
+  /** The fields an import reads: first the four texts, in the order of the record's components. */
+  private static final List<String> FIELDS =
+      List.of("key", "keyEncoding", "value", "valueEncoding", "partition", "timestamp", "headers");
+
+  private static String text(JsonParser parser, String name) throws IOException {
+    return switch (parser.currentToken()) {
+      case VALUE_STRING -> parser.getText();
+      case VALUE_NULL -> null;
+      default -> throw wrongType(name, "text");
+    };
+  }
+
+  private static Long whole(JsonParser parser, String name, boolean small) throws IOException {
+    if (parser.currentToken() != JsonToken.VALUE_NUMBER_INT) {
+      throw wrongType(name, "a whole number");
     }
-    return line;
+    JsonParser.NumberType type = parser.getNumberType();
+    if (type == JsonParser.NumberType.BIG_INTEGER || small && type != JsonParser.NumberType.INT) {
+      throw Problem.badRequest("The field “" + name + "” of the line is out of range.");
+    }
+    return parser.getLongValue();
+  }
+
+  private static List<MessageHeader> headers(JsonParser parser) throws IOException {
+    if (parser.currentToken() == JsonToken.VALUE_NULL) {
+      return null;
+    }
+    if (parser.currentToken() != JsonToken.START_ARRAY) {
+      throw wrongType("headers", "a list");
+    }
+    List<MessageHeader> headers = new ArrayList<>();
+    while (parser.nextToken() != JsonToken.END_ARRAY) {
+      if (parser.currentToken() != JsonToken.START_OBJECT) {
+        throw wrongType("headers", "a list of objects");
+      }
+      String[] fields = new String[3];
+      while (parser.nextToken() == JsonToken.FIELD_NAME) {
+        String name = parser.currentName();
+        parser.nextToken();
+        int field = HEADER_FIELDS.indexOf(name);
+        if (field >= 0) {
+          fields[field] = text(parser, "headers." + name);
+        } else {
+          parser.skipChildren();
+        }
+      }
+      headers.add(new MessageHeader(fields[0], fields[1], fields[2]));
+    }
+    return headers;
+  }
+
+  private static final List<String> HEADER_FIELDS = List.of("key", "value", "encoding");
+
+  private static Problem notAnObject() {
+    return Problem.badRequest("The line is not a JSON object; each line holds one record.");
+  }
+
+  private static Problem wrongType(String field, String expected) {
+    return Problem.badRequest("The field “" + field + "” of the line must be " + expected + ".");
   }
 
   /** A line of plain value text: its bytes as they are, without key. */
