@@ -79,12 +79,6 @@ agent_start() {
   done
 }
 
-# Saves the broker at $1 as a PLAINTEXT cluster of the agent whose API is at $2 (…/api/v1); prints the cluster's id.
-bench_cluster() {
-  curl -sf -H 'Content-Type: application/json' -d "{\"name\":\"Bench\",\"bootstrapServers\":\"$1\",\"securityProtocol\":\"PLAINTEXT\"}" \
-    "$2/clusters" | grep -oP '"id":"\K[^"]+'
-}
-
 # The Kafka side of a benchmark (BenchKafka.java), with the agent jar ($jar, which carries the Kafka client).
 bench_kafka() { "$java" -cp "$jar" "$here/BenchKafka.java" "$@"; }
 
@@ -93,6 +87,12 @@ pids=()
 bench_exit() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   bench_cleanup
+}
+
+# Saves the broker at $1 as a PLAINTEXT cluster of the agent whose API is at $2 (…/api/v1); prints the cluster's id.
+bench_cluster() {
+  curl -sf -H 'Content-Type: application/json' -d "{\"name\":\"Bench\",\"bootstrapServers\":\"$1\",\"securityProtocol\":\"PLAINTEXT\"}" \
+    "$2/clusters" | grep -oP '"id":"\K[^"]+'
 }
 
 # Kills the agent, stops the private broker and removes the scratch folder: the benchmarks' exit trap.
