@@ -14,6 +14,11 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
+import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.ExecutionException;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
 import java.util.concurrent.Semaphore;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicLong;
@@ -72,12 +77,31 @@ public final class ImportService {
   /** Once an import has to stop, how long the records in flight may still take. */
   private static final Duration DRAIN = Duration.ofSeconds(5);
   private static final int BATCH_BYTES = 512 * 1024;
+  /** The lines handed to the sending thread at a time: at most two such batches are held. */
+  private static final int HANDOFF_RECORDS = 1000;
+  private static final long HANDOFF_BYTES = 1024 * 1024;
   private static final AtomicLong IMPORTS = new AtomicLong();
 
   private final ClusterAccess access;
 
   public ImportService(ClusterAccess access) {
     this.access = access;
+  }
+
+  /** A line's record, as read, before it is sent. */
+  private record Parsed(long line, ProducerRecord<byte[], byte[]> record) {}
+
+  /** Records read together and sent together: a batch of lines, bounded in count and in bytes. */
+  private static final class Handoff {
+    final List<Parsed> records = new ArrayList<>();
+    private long bytes;
+
+    /** Adds a record; true once the batch is full. */
+    boolean add(Parsed parsed, int lineBytes) {
+      records.add(parsed);
+      bytes += lineBytes;
+      return records.size() >= HANDOFF_RECORDS || bytes >= HANDOFF_BYTES;
+    }
   }
 
   /** What the import needs to know of its topic, read before the first line. */
@@ -164,16 +188,28 @@ public final class ImportService {
 
     ImportResult read(InputStream body) {
       LineReader lines = new LineReader(body, MAX_LINE_BYTES);
+      ExecutorService sender = Executors.newSingleThreadExecutor(task -> {
+        Thread thread = new Thread(task, "import-send");
+        thread.setDaemon(true);
+        return thread;
+      });
+      Future<?> sending = CompletableFuture.completedFuture(null);
       try {
+        Handoff batch = new Handoff();
         try {
           while (stop.get() == null && lines.next()) {
             lastLine = lines.number();
-            line(lines);
+            Parsed parsed = parse(lines);
+            if (parsed != null && batch.add(parsed, lines.length())) {
+              sending = handOff(sender, sending, batch);
+              batch = new Handoff();
+            }
           }
         } catch (IOException e) {
           // The client stopped sending: what was sent is still written, and nothing more is read.
           clientLeft = true;
         }
+        await(handOff(sender, sending, batch));
         if (stop.get() == null) {
           producer.flush(); // bounded by the delivery time-out of each record
         }
@@ -181,6 +217,7 @@ public final class ImportService {
         Thread.currentThread().interrupt();
         stop.compareAndSet(null, new Problem(503, "The agent is stopping.", "Stopping"));
       } finally {
+        stopSending(sender);
         // Once every acknowledgement has come, or the wait for them is over: the counts are final after this.
         producer.close(DRAIN);
       }
@@ -198,35 +235,84 @@ public final class ImportService {
       return new ImportResult(written.sum(), failed.get(), listed);
     }
 
-    private void line(LineReader lines) throws InterruptedException {
+    /**
+     * Reading and parsing the lines is half the work and sending the records the other half, so each has a thread:
+     * the sender takes one batch, in file order, while the next is read. Waits for the batch before.
+     */
+    private Future<?> handOff(ExecutorService sender, Future<?> previous, Handoff batch) throws InterruptedException {
+      await(previous);
+      return batch.records.isEmpty() ? previous : sender.submit(() -> {
+        send(batch.records);
+        return null;
+      });
+    }
+
+    private static void await(Future<?> sending) throws InterruptedException {
+      try {
+        sending.get();
+      } catch (ExecutionException e) {
+        if (e.getCause() instanceof InterruptedException) {
+          throw new InterruptedException();
+        }
+        if (e.getCause() instanceof RuntimeException failure) {
+          throw failure;
+        }
+        throw new IllegalStateException(e.getCause());
+      }
+    }
+
+    /** Ends the sending thread before the producer closes: at once when the import stopped, else it is idle. */
+    private static void stopSending(ExecutorService sender) {
+      sender.shutdownNow();
+      boolean interrupted = Thread.interrupted();
+      try {
+        sender.awaitTermination(DRAIN.toMillis(), TimeUnit.MILLISECONDS);
+      } catch (InterruptedException e) {
+        interrupted = true;
+      }
+      if (interrupted) {
+        Thread.currentThread().interrupt();
+      }
+    }
+
+    /** A line's record, or null when the line carries none or failed. */
+    private Parsed parse(LineReader lines) {
       long number = lines.number();
       if (lines.tooLong()) {
         fail(number, "The line is longer than the limit of " + MAX_LINE_BYTES / 1024 + " KiB, so it was skipped.");
-        return;
+        return null;
       }
       if (blank(lines)) {
-        return;
+        return null;
       }
-      ProducerRecord<byte[], byte[]> record;
       try {
-        record = options.plainValues()
+        return new Parsed(number, options.plainValues()
             ? ImportLine.value(shape.target(), lines.bytes(), lines.length())
-            : ImportLine.read(lines.bytes(), lines.length()).record(shape.target(), options.keepPartition());
+            : ImportLine.read(lines.bytes(), lines.length()).record(shape.target(), options.keepPartition()));
       } catch (Problem e) {
         fail(number, e.sentence());
-        return;
+        return null;
       }
-      if (!room.tryAcquire(ROOM_WAIT.toMillis(), TimeUnit.MILLISECONDS)) {
-        stop.compareAndSet(null, new Problem(504, capital(subject) + " acknowledged none of the records in flight"
-            + " within " + ROOM_WAIT.toSeconds() + " seconds.", "Timed out"));
-        return;
-      }
-      Sent sent = new Sent(number);
-      try {
-        producer.send(record, sent);
-      } catch (RuntimeException e) {
-        // Thrown rather than reported: the record was never taken.
-        sent.onCompletion(null, e);
+    }
+
+    /** On the sending thread: each record once there is room among those in flight, until the import stops. */
+    private void send(List<Parsed> records) throws InterruptedException {
+      for (Parsed parsed : records) {
+        if (stop.get() != null) {
+          return;
+        }
+        if (!room.tryAcquire(ROOM_WAIT.toMillis(), TimeUnit.MILLISECONDS)) {
+          stop.compareAndSet(null, new Problem(504, capital(subject) + " acknowledged none of the records in flight"
+              + " within " + ROOM_WAIT.toSeconds() + " seconds.", "Timed out"));
+          return;
+        }
+        Sent sent = new Sent(parsed.line());
+        try {
+          producer.send(parsed.record(), sent);
+        } catch (RuntimeException e) {
+          // Thrown rather than reported: the record was never taken.
+          sent.onCompletion(null, e);
+        }
       }
     }
 
