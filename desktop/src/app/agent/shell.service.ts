@@ -17,6 +17,9 @@ export interface ShellBridge {
 /** Name of the global marker object the desktop shell injects at document start. */
 export const SHELL_MARKER = '__NERIO__';
 
+/** The event the desktop shell dispatches on the window when its agent's status changed: ask for it now. */
+export const AGENT_STATUS_EVENT = 'nerio-agent-status';
+
 type ShellCommand = 'agent_status' | 'restart_agent';
 
 function findBridge(): ShellBridge | null {
@@ -31,6 +34,15 @@ export class ShellService {
 
   /** True when the page runs inside the desktop shell. */
   readonly available = this.bridge !== null;
+
+  /** Calls `listener` each time the shell says its agent's status changed; answers the function that stops it. */
+  onStatusChange(listener: () => void): () => void {
+    if (!this.bridge) {
+      return () => {};
+    }
+    window.addEventListener(AGENT_STATUS_EVENT, listener);
+    return () => window.removeEventListener(AGENT_STATUS_EVENT, listener);
+  }
 
   async status(): Promise<AgentStatus | null> {
     const answer = await this.call('agent_status');
