@@ -63,6 +63,16 @@ agent_start() {
   done
 }
 
+# The Kafka side of a benchmark (BenchKafka.java), with the agent jar ($jar, which carries the Kafka client).
+bench_kafka() { "$java" -cp "$jar" "$here/BenchKafka.java" "$@"; }
+
+# Background helpers a benchmark starts (jstat, readers): their ids, stopped by bench_exit.
+pids=()
+bench_exit() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  bench_cleanup
+}
+
 # Kills the agent, stops the private broker and removes the scratch folder: the benchmarks' exit trap.
 bench_cleanup() {
   [ -n "$agent_pid" ] && kill -9 "$agent_pid" 2>/dev/null

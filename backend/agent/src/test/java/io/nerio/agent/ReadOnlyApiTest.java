@@ -93,6 +93,11 @@ class ReadOnlyApiTest {
         new Write("DELETE", t, null),
         new Write("POST", agent.copies(), "{\"source\":\"" + topic + "\",\"target\":\"" + other + "\"}"),
         new Write("POST", agent.copies() + "/no-such-copy/resume", null),
+        new Write("POST", t + "/messages/republish", "{\"records\":[{\"partition\":0,\"offset\":0}],\"target\":\""
+            + other + "\"}"),
+        // A redrive's dry run writes nothing, but it is refused as well, as a reset's preview is.
+        new Write("POST", t + "/messages/republish", "{\"query\":{},\"targetFromHeader\":\"origin\",\"dryRun\":true}"),
+        new Write("DELETE", cluster + "/record-jobs/no-such-job", null),
         new Write("POST", groups + "/offsets/reset", "{\"strategy\":\"EARLIEST\",\"topics\":[\"" + topic + "\"]}"),
         // A preview writes nothing, but it is refused as well: the guard does not read bodies.
         new Write("POST", groups + "/offsets/reset",
@@ -134,6 +139,7 @@ class ReadOnlyApiTest {
 
     // Reads and the connection test still answer.
     assertEquals(200, agent.api.get(agent.topic(topic)).status());
+    assertEquals(200, agent.api.get("/api/v1/clusters/" + agent.clusterId + "/record-jobs").status(), "jobs stay readable");
     Api.Reply browsed = agent.api.get(agent.topic(topic) + "/messages?limit=10");
     assertEquals(200, browsed.status(), browsed.body());
     assertEquals(10, browsed.json().get("records").size(), browsed.body());
