@@ -10,7 +10,6 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.function.BooleanSupplier;
-import java.util.function.Predicate;
 import org.apache.kafka.clients.consumer.Consumer;
 import org.apache.kafka.clients.consumer.ConsumerRecord;
 import org.apache.kafka.clients.consumer.ConsumerRecords;
@@ -45,8 +44,6 @@ final class RecordScan {
   private final String topic;
   private final Map<Integer, Cursor> cursors = new LinkedHashMap<>();
   private final RecordFlow flow;
-  /** The record filter that runs before decoding (a key compared as bytes); null lets every record through. */
-  private final Predicate<ConsumerRecord<byte[], byte[]>> raw;
   private final boolean backward;
   private final BooleanSupplier stopped;
   private final Listener listener;
@@ -56,14 +53,12 @@ final class RecordScan {
   private long matched;
 
   RecordScan(Consumer<byte[], byte[]> consumer, String topic, List<Range> ranges, boolean backward, RecordFlow flow,
-      Predicate<ConsumerRecord<byte[], byte[]>> raw, Integer limit, Long maxScanned, BooleanSupplier stopped,
-      Listener listener) {
+      Integer limit, Long maxScanned, BooleanSupplier stopped, Listener listener) {
     this.consumer = consumer;
     this.topic = topic;
     this.backward = backward;
     ranges.forEach(r -> cursors.put(r.partition(), new Cursor(new TopicPartition(topic, r.partition()), r, backward)));
     this.flow = flow;
-    this.raw = raw;
     this.limit = limit;
     this.maxScanned = maxScanned;
     this.stopped = stopped;
@@ -203,7 +198,7 @@ final class RecordScan {
   /** One record through the flow; the end it brings about, if any. */
   private End take(ConsumerRecord<byte[], byte[]> record) throws IOException {
     scanned++;
-    if ((raw == null || raw.test(record)) && flow.accept(record, null)) {
+    if (flow.accept(record, null)) {
       matched++;
       if (limit != null && matched >= limit) {
         return End.LIMIT;

@@ -12,6 +12,7 @@ import io.nerio.agent.kafka.TopicNames;
 import io.nerio.agent.message.BrowseQuery.Position;
 import java.io.IOException;
 import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -82,7 +83,7 @@ public final class SearchService {
     try (TailConsumer tail = access.gateway(clusterId).openTail()) {
       RecordScan scan = new RecordScan(tail.consumer(), topic, plan.ranges(),
           query.direction() == SearchQuery.Direction.BACKWARD, new RecordFlow(decoders.apply(clusterId), matcher, sink),
-          matcher.key(), query.limit(), query.maxScanned(), () -> tail.isClosed() || !stream.isOpen(),
+          query.limit(), query.maxScanned(), () -> tail.isClosed() || !stream.isOpen(),
           new Watch(clusterId, topic, progress));
       try {
         end = scan.run();
@@ -117,7 +118,7 @@ public final class SearchService {
         FileSink sink = FileSink.of(format, attachment.open(type, topic + "." + extension))) {
       RecordScan scan = new RecordScan(tail.consumer(), topic, plan.ranges(),
           query.direction() == SearchQuery.Direction.BACKWARD, new RecordFlow(decoders.apply(clusterId), matcher, sink),
-          matcher.key(), null, query.maxScanned(), () -> tail.isClosed() || !open.getAsBoolean(),
+          null, query.maxScanned(), () -> tail.isClosed() || !open.getAsBoolean(),
           new Watch(clusterId, topic, null));
       RecordScan.End end;
       try {
@@ -188,26 +189,31 @@ public final class SearchService {
     });
   }
 
-  /** The query's conditions on a decoded record, and the count of records its filter could not evaluate. */
-  private static final class Matcher implements Predicate<MessageRecord> {
+  /**
+   * The query's conditions on a record's bytes, cheapest first, and the count of records its filter could not
+   * evaluate.
+   */
+  private static final class Matcher implements Predicate<ConsumerRecord<byte[], byte[]>> {
     private final byte[] key;
     private final String text;
+    /** The text in lower case as ASCII bytes; null when it has other characters, which ASCII text never holds. */
+    private final byte[] asciiText;
     private final RecordFilter filter;
     private long skipped;
 
     Matcher(SearchQuery query) {
       this.key = query.key();
       this.text = query.text() == null ? null : query.text().toLowerCase(Locale.ROOT);
+      this.asciiText = text == null || !isAscii(text.getBytes(StandardCharsets.UTF_8)) ? null
+          : text.getBytes(StandardCharsets.US_ASCII);
       this.filter = query.filter() == null ? null : RecordFilter.compile(query.filter());
     }
 
-    /** The key compared as bytes, before anything is decoded; null when the query names no key. */
-    Predicate<ConsumerRecord<byte[], byte[]>> key() {
-      return key == null ? null : record -> Arrays.equals(key, record.key());
-    }
-
     @Override
-    public boolean test(MessageRecord record) {
+    public boolean test(ConsumerRecord<byte[], byte[]> record) {
+      if (key != null && !Arrays.equals(key, record.key())) {
+        return false;
+      }
       if (text != null && !contains(record.key()) && !contains(record.value())) {
         return false;
       }
@@ -222,8 +228,46 @@ public final class SearchService {
       }
     }
 
-    private boolean contains(String field) {
-      return field != null && field.toLowerCase(Locale.ROOT).contains(text);
+    /**
+     * Whether the text of the bytes, as a record shows it, holds the query's text in any case. ASCII bytes are
+     * searched as they are; other text is lowered as a whole, since lowering a character can change its length
+     * or make it ASCII (K, the Kelvin sign, becomes k).
+     */
+    private boolean contains(byte[] bytes) {
+      if (bytes == null) {
+        return false;
+      }
+      if (isAscii(bytes)) {
+        return asciiText != null && containsIgnoringAsciiCase(bytes, asciiText);
+      }
+      return Encoding.read(bytes).text().toLowerCase(Locale.ROOT).contains(text);
+    }
+
+    private static boolean isAscii(byte[] bytes) {
+      for (byte b : bytes) {
+        if (b < 0) {
+          return false;
+        }
+      }
+      return true;
+    }
+
+    /** Whether ASCII {@code haystack} holds {@code needle} (lower case) with its letters in either case. */
+    private static boolean containsIgnoringAsciiCase(byte[] haystack, byte[] needle) {
+      outer:
+      for (int i = 0, last = haystack.length - needle.length; i <= last; i++) {
+        for (int j = 0; j < needle.length; j++) {
+          byte b = haystack[i + j];
+          if (b >= 'A' && b <= 'Z') {
+            b += 'a' - 'A';
+          }
+          if (b != needle[j]) {
+            continue outer;
+          }
+        }
+        return true;
+      }
+      return false;
     }
 
     long skipped() {
