@@ -266,6 +266,11 @@ class SearchTest {
     values.put("nul", bytes("1\u0000\u0000\u0000"));
     values.put("sign", bytes("\u212Aelvin"));
     values.put("binary", new byte[] {(byte) 0xff, (byte) 0xfe, 0x61});
+    // Not UTF-8 as Unicode defines it, so shown in base64: a surrogate, an overlong slash, a code point past U+10FFFF.
+    values.put("surrogate", new byte[] {'"', (byte) 0xed, (byte) 0xa0, (byte) 0x80, '"'});
+    values.put("overlong", new byte[] {'"', (byte) 0xc0, (byte) 0xaf, '"'});
+    values.put("beyond", new byte[] {'"', (byte) 0xf4, (byte) 0x90, (byte) 0x80, (byte) 0x80, '"'});
+    values.put("emoji", bytes("{\"e\":\"\uD83D\uDE00\"}"));
     values.put("null", null);
     return values;
   }
@@ -279,7 +284,7 @@ class SearchTest {
       producer.send(new ProducerRecord<>(topic, 0, bytes(name), TRICKY.get(name))).get(10, TimeUnit.SECONDS);
     }
     List<String> notJson = List.of("text", "bad-escape", "bad-number", "trailing", "unclosed", "em-space", "bom", "nul",
-        "sign", "binary");
+        "sign", "binary", "surrogate", "overlong", "beyond");
     record Case(String query, List<String> expected) {}
     List<Case> cases = List.of(
         new Case("value.a.b.c == 2", List.of("duplicate")),
@@ -295,7 +300,8 @@ class SearchTest {
         new Case("value.a.exists(k, k == 'list')", List.of("array")),
         new Case("[1].exists(value, value == 1) && key == 'nested'", List.of("nested")),
         new Case("value == null || value.nope == 1", List.of("null")),
-        new Case("key == 'binary' && value == '//5h'", List.of("binary")));
+        new Case("key == 'binary' && value == '//5h'", List.of("binary")),
+        new Case("value.e == '\uD83D\uDE00' && size == 12", List.of("emoji")));
     for (Case c : cases) {
       Outcome fast = search(topic, "?filter=" + q(c.query()));
       assertEquals(c.expected(), fast.matches().stream().map(m -> m.get("key").asText()).toList(), c.query());
@@ -304,6 +310,9 @@ class SearchTest {
       assertEquals(fast.ids(), whole.ids(), c.query());
       assertEquals(whole.progress().get("skipped").asLong(), fast.progress().get("skipped").asLong(), c.query());
     }
+    assertEquals(List.of("binary", "surrogate", "overlong", "beyond"), search(topic, "?filter=" + q("type(value) == string"))
+        .matches().stream().filter(m -> m.get("valueEncoding").asText().equals("BASE64")).map(m -> m.get("key").asText())
+        .toList());
     // A filter that cannot be evaluated on a value is no match, counted as skipped: here every value but the
     // three matches and the three whose field holds another number.
     Outcome missing = search(topic, "?filter=" + q("value.a.b.c == 1"));

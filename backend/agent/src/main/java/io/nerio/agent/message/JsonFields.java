@@ -1,8 +1,11 @@
 package io.nerio.agent.message;
 
+import com.fasterxml.jackson.core.JsonFactory;
 import com.fasterxml.jackson.core.JsonParseException;
 import com.fasterxml.jackson.core.JsonParser;
 import com.fasterxml.jackson.core.JsonToken;
+import com.fasterxml.jackson.core.io.IOContext;
+import com.fasterxml.jackson.core.json.UTF8StreamJsonParser;
 import com.fasterxml.jackson.databind.DeserializationFeature;
 import com.fasterxml.jackson.databind.JsonNode;
 import com.fasterxml.jackson.databind.ObjectMapper;
@@ -24,9 +27,22 @@ final class JsonFields {
    * JSON as the filter reads it: without the agent's check for repeated names (the last one counts), which costs
    * more than the rest of the parse, but whole (text after the value is not JSON).
    */
-  private static final ObjectMapper JSON = new ObjectMapper().enable(DeserializationFeature.FAIL_ON_TRAILING_TOKENS);
+  private static final ObjectMapper JSON = new ObjectMapper(new Utf8Factory())
+      .enable(DeserializationFeature.FAIL_ON_TRAILING_TOKENS);
   /** One field's value in the middle of a document, read as the whole document would read it. */
   private static final ObjectReader FIELD = JSON.reader().without(DeserializationFeature.FAIL_ON_TRAILING_TOKENS);
+
+  /**
+   * Parsers that read bytes as UTF-8, the only form a record's text takes here: Jackson would otherwise guess
+   * UTF-16 or UTF-32 from NUL bytes at the start, and skip a byte-order mark, where text read whole does not.
+   */
+  private static final class Utf8Factory extends JsonFactory {
+    @Override
+    protected JsonParser _createParser(byte[] data, int offset, int length, IOContext context) {
+      return new UTF8StreamJsonParser(context, _parserFeatures, null, _objectCodec,
+          _byteSymbolCanonicalizer.makeChild(_factoryFeatures), data, offset, offset + length, false);
+    }
+  }
 
   private final Map<String, JsonFields> children = new HashMap<>();
   private boolean whole;

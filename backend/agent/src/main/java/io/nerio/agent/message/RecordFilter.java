@@ -1,7 +1,6 @@
 package io.nerio.agent.message;
 
 import com.fasterxml.jackson.databind.JsonNode;
-import com.google.common.base.Utf8;
 import dev.cel.common.CelAbstractSyntaxTree;
 import dev.cel.common.CelIssue;
 import dev.cel.common.CelValidationException;
@@ -191,7 +190,7 @@ final class RecordFilter {
     if (bytes == null) {
       return NullValue.NULL_VALUE;
     }
-    if (!Utf8.isWellFormed(bytes)) {
+    if (!Encoding.isUtf8(bytes)) {
       return Encoding.read(bytes).text();
     }
     if (startsAsJson(bytes)) {
@@ -204,16 +203,8 @@ final class RecordFilter {
     return new String(bytes, StandardCharsets.UTF_8);
   }
 
-  /**
-   * Whether UTF-8 text starts, after JSON's own white space, as a JSON value does. A NUL in the first four bytes
-   * is never JSON, and would make the parser take the bytes for UTF-16 or UTF-32.
-   */
+  /** Whether UTF-8 text starts, after JSON's own white space, as a JSON value does. */
   private static boolean startsAsJson(byte[] bytes) {
-    for (int i = 0; i < Math.min(4, bytes.length); i++) {
-      if (bytes[i] == 0) {
-        return false;
-      }
-    }
     for (byte b : bytes) {
       if (b != ' ' && b != '\t' && b != '\n' && b != '\r') {
         return b == '{' || b == '[' || b == '"' || b == '-' || (b >= '0' && b <= '9') || b == 't' || b == 'f' || b == 'n';

@@ -204,7 +204,7 @@ public final class SearchService {
     Matcher(SearchQuery query) {
       this.key = query.key();
       this.text = query.text() == null ? null : query.text().toLowerCase(Locale.ROOT);
-      this.asciiText = text == null || !isAscii(text.getBytes(StandardCharsets.UTF_8)) ? null
+      this.asciiText = text == null || !Encoding.isAscii(text.getBytes(StandardCharsets.UTF_8)) ? null
           : text.getBytes(StandardCharsets.US_ASCII);
       this.filter = query.filter() == null ? null : RecordFilter.compile(query.filter());
     }
@@ -237,19 +237,10 @@ public final class SearchService {
       if (bytes == null) {
         return false;
       }
-      if (isAscii(bytes)) {
+      if (Encoding.isAscii(bytes)) {
         return asciiText != null && containsIgnoringAsciiCase(bytes, asciiText);
       }
       return Encoding.read(bytes).text().toLowerCase(Locale.ROOT).contains(text);
-    }
-
-    private static boolean isAscii(byte[] bytes) {
-      for (byte b : bytes) {
-        if (b < 0) {
-          return false;
-        }
-      }
-      return true;
     }
 
     /** Whether ASCII {@code haystack} holds {@code needle} (lower case) with its letters in either case. */
