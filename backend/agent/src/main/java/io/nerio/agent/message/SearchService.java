@@ -80,7 +80,7 @@ public final class SearchService {
     EventSink sink = new EventSink(stream, JSON, "match");
     Progress progress = new Progress(stream, plan.keyPartition(), matcher);
     RecordScan.End end;
-    try (TailConsumer tail = access.gateway(clusterId).openTail()) {
+    try (TailConsumer tail = access.gateway(clusterId).openScan()) {
       RecordScan scan = new RecordScan(tail.consumer(), topic, plan.ranges(),
           query.direction() == SearchQuery.Direction.BACKWARD, new RecordFlow(decoders.apply(clusterId), matcher, sink),
           query.limit(), query.maxScanned(), () -> tail.isClosed() || !stream.isOpen(),
@@ -114,7 +114,7 @@ public final class SearchService {
     Plan plan = plan(clusterId, topic, query);
     String extension = format.name().toLowerCase(Locale.ROOT);
     String type = format == Format.CSV ? "text/csv; charset=utf-8" : "application/x-ndjson";
-    try (TailConsumer tail = access.gateway(clusterId).openTail();
+    try (TailConsumer tail = access.gateway(clusterId).openScan();
         FileSink sink = FileSink.of(format, attachment.open(type, topic + "." + extension))) {
       RecordScan scan = new RecordScan(tail.consumer(), topic, plan.ranges(),
           query.direction() == SearchQuery.Direction.BACKWARD, new RecordFlow(decoders.apply(clusterId), matcher, sink),
