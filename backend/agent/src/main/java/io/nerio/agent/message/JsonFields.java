@@ -50,7 +50,7 @@ final class JsonFields {
   /** Nothing reached yet; {@link #add} what the expression reaches. */
   JsonFields() {}
 
-  /** Everything: for a filter read whole, whatever its expression reaches. */
+  /** Everything: the key or value read whole. */
   static JsonFields whole() {
     JsonFields all = new JsonFields();
     all.whole = true;

@@ -87,8 +87,8 @@ final class RecordFilter {
 
   /**
    * The fields of {@code variable} the expression reaches: each use of it followed as far as field names lead
-   * ({@code value.a.b}, {@code value['a']}); from there on the value is used whole. A comprehension that names its
-   * own variable like it makes the whole of it needed, since which name means which is not followed.
+   * ({@code value.a.b}, {@code value['a']}); from there on the value is used whole. A comprehension whose own
+   * variable has the same name makes all of it needed, since which use means which is not worked out.
    */
   private static JsonFields reached(CelAbstractSyntaxTree ast, String variable) {
     CelNavigableExpr root = CelNavigableAst.fromAst(ast).getRoot();
@@ -117,7 +117,7 @@ final class RecordFilter {
     return fields;
   }
 
-  /** The field name {@code parent} takes from {@code child} ({@code child.name} or {@code child['name']}), else null. */
+  /** The field {@code parent} takes from {@code child} ({@code child.name} or {@code child['name']}), else null. */
   private static String fieldOf(CelExpr parent, CelExpr child) {
     if (parent.getKind() == CelExpr.ExprKind.Kind.SELECT) {
       return parent.select().operand().id() == child.id() ? parent.select().field() : null;
@@ -130,11 +130,6 @@ final class RecordFilter {
       }
     }
     return null;
-  }
-
-  /** This filter reading every key and value whole: the reference its partial reads must agree with. */
-  RecordFilter readingWhole() {
-    return new RecordFilter(program, JsonFields.whole(), JsonFields.whole());
   }
 
   /**
