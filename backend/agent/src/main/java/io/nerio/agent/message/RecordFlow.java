@@ -10,7 +10,7 @@ import org.apache.kafka.clients.consumer.ConsumerRecord;
  * live tail, search and export read through it, each with its own filter and sink; decoding only what is kept
  * spares a scan most of its work.
  */
-final class RecordFlow {
+final class RecordFlow implements RecordScan.Flow {
   private final RecordDecoder decoder;
   private final Predicate<ConsumerRecord<byte[], byte[]>> filter;
   private final RecordSink sink;
@@ -27,7 +27,8 @@ final class RecordFlow {
   }
 
   /** If the filter keeps the record, decodes it and hands it on; says whether it was kept. */
-  boolean accept(ConsumerRecord<byte[], byte[]> read, String position) throws IOException {
+  @Override
+  public boolean accept(ConsumerRecord<byte[], byte[]> read, String position) throws IOException {
     if (!filter.test(read)) {
       return false;
     }
@@ -35,8 +36,28 @@ final class RecordFlow {
     return true;
   }
 
+  /**
+   * The records a filter keeps handed on as read from Kafka, for a reader that writes them again and must not
+   * take its bytes from their text.
+   */
+  static RecordScan.Flow raw(Predicate<ConsumerRecord<byte[], byte[]>> filter, RawSink sink) {
+    return (read, position) -> {
+      if (!filter.test(read)) {
+        return false;
+      }
+      sink.record(read);
+      return true;
+    };
+  }
+
+  /** Where {@link #raw} hands records on. */
+  interface RawSink {
+    void record(ConsumerRecord<byte[], byte[]> record) throws IOException;
+  }
+
   /** Ends one batch (a poll, or the whole of a browse). */
-  void flush() throws IOException {
+  @Override
+  public void flush() throws IOException {
     sink.flush();
   }
 }

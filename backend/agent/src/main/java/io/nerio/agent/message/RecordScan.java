@@ -10,6 +10,7 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.function.BooleanSupplier;
+import java.util.function.Predicate;
 import org.apache.kafka.clients.consumer.Consumer;
 import org.apache.kafka.clients.consumer.ConsumerRecord;
 import org.apache.kafka.clients.consumer.ConsumerRecords;
@@ -28,6 +29,15 @@ final class RecordScan {
   /** Records of a partition between {@code start} (inclusive) and {@code end} (exclusive). */
   record Range(int partition, long start, long end) {}
 
+  /** Where each record of the ranges goes: decoded and filtered ({@link RecordFlow}), or handed on as read. */
+  interface Flow {
+    /** Takes one record; says whether it matched. */
+    boolean accept(ConsumerRecord<byte[], byte[]> record, String position) throws IOException;
+
+    /** Ends one batch (a poll, or a backward chunk). */
+    default void flush() throws IOException {}
+  }
+
   /** What the scan asks of its caller between polls. */
   interface Listener {
     /** After each poll: the scan's state, for progress. Throws to end the scan (a deleted topic, a gone client). */
@@ -43,7 +53,9 @@ final class RecordScan {
   private final Consumer<byte[], byte[]> consumer;
   private final String topic;
   private final Map<Integer, Cursor> cursors = new LinkedHashMap<>();
-  private final RecordFlow flow;
+  private final Flow flow;
+  /** The record filter that runs before decoding (a key compared as bytes); null lets every record through. */
+  private final Predicate<ConsumerRecord<byte[], byte[]>> raw;
   private final boolean backward;
   private final BooleanSupplier stopped;
   private final Listener listener;
@@ -52,13 +64,15 @@ final class RecordScan {
   private long scanned;
   private long matched;
 
-  RecordScan(Consumer<byte[], byte[]> consumer, String topic, List<Range> ranges, boolean backward, RecordFlow flow,
-      Integer limit, Long maxScanned, BooleanSupplier stopped, Listener listener) {
+  RecordScan(Consumer<byte[], byte[]> consumer, String topic, List<Range> ranges, boolean backward, Flow flow,
+      Predicate<ConsumerRecord<byte[], byte[]>> raw, Integer limit, Long maxScanned, BooleanSupplier stopped,
+      Listener listener) {
     this.consumer = consumer;
     this.topic = topic;
     this.backward = backward;
     ranges.forEach(r -> cursors.put(r.partition(), new Cursor(new TopicPartition(topic, r.partition()), r, backward)));
     this.flow = flow;
+    this.raw = raw;
     this.limit = limit;
     this.maxScanned = maxScanned;
     this.stopped = stopped;
@@ -198,7 +212,7 @@ final class RecordScan {
   /** One record through the flow; the end it brings about, if any. */
   private End take(ConsumerRecord<byte[], byte[]> record) throws IOException {
     scanned++;
-    if (flow.accept(record, null)) {
+    if ((raw == null || raw.test(record)) && flow.accept(record, null)) {
       matched++;
       if (limit != null && matched >= limit) {
         return End.LIMIT;

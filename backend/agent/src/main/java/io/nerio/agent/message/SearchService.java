@@ -24,6 +24,7 @@ import java.util.function.Predicate;
 import org.apache.kafka.clients.admin.Admin;
 import org.apache.kafka.clients.admin.OffsetSpec;
 import org.apache.kafka.clients.admin.TopicDescription;
+import org.apache.kafka.clients.consumer.Consumer;
 import org.apache.kafka.clients.consumer.ConsumerRecord;
 import org.apache.kafka.common.KafkaException;
 import org.apache.kafka.common.TopicPartition;
@@ -83,7 +84,7 @@ public final class SearchService {
     try (TailConsumer tail = access.gateway(clusterId).openScan()) {
       RecordScan scan = new RecordScan(tail.consumer(), topic, plan.ranges(),
           query.direction() == SearchQuery.Direction.BACKWARD, new RecordFlow(decoders.apply(clusterId), matcher, sink),
-          query.limit(), query.maxScanned(), () -> tail.isClosed() || !stream.isOpen(),
+          matcher.key(), query.limit(), query.maxScanned(), () -> tail.isClosed() || !stream.isOpen(),
           new Watch(clusterId, topic, progress));
       try {
         end = scan.run();
@@ -118,7 +119,7 @@ public final class SearchService {
         FileSink sink = FileSink.of(format, attachment.open(type, topic + "." + extension))) {
       RecordScan scan = new RecordScan(tail.consumer(), topic, plan.ranges(),
           query.direction() == SearchQuery.Direction.BACKWARD, new RecordFlow(decoders.apply(clusterId), matcher, sink),
-          null, query.maxScanned(), () -> tail.isClosed() || !open.getAsBoolean(),
+          matcher.key(), null, query.maxScanned(), () -> tail.isClosed() || !open.getAsBoolean(),
           new Watch(clusterId, topic, null));
       RecordScan.End end;
       try {
@@ -130,8 +131,30 @@ public final class SearchService {
     }
   }
 
+  /**
+   * A scan of the query's matches on the consumer given, each handed on as read from Kafka, never from its text:
+   * for the readers that write records again. It watches its topic as a search does.
+   */
+  RecordScan matches(String clusterId, String topic, SearchQuery query, Consumer<byte[], byte[]> consumer,
+      RecordFlow.RawSink sink, BooleanSupplier stopped) {
+    TopicNames.check(topic);
+    Matcher matcher = new Matcher(query);
+    Plan plan = plan(clusterId, topic, query);
+    return new RecordScan(consumer, topic, plan.ranges(), query.direction() == SearchQuery.Direction.BACKWARD,
+        RecordFlow.raw(matcher, sink), matcher.key(),
+        query.limit(), query.maxScanned(), stopped, new Watch(clusterId, topic, null));
+  }
+
+  /** A forward scan of fixed ranges, handing on as read the records {@code wanted} keeps; watched the same way. */
+  RecordScan ranges(String clusterId, String topic, List<RecordScan.Range> ranges,
+      Predicate<ConsumerRecord<byte[], byte[]>> wanted, Consumer<byte[], byte[]> consumer, RecordFlow.RawSink sink,
+      BooleanSupplier stopped) {
+    return new RecordScan(consumer, topic, ranges, false, RecordFlow.raw(record -> true, sink), wanted, null, null,
+        stopped, new Watch(clusterId, topic, null));
+  }
+
   /** A failed read explained: the topic is gone (404), or the client's own failure. */
-  private Problem gone(String clusterId, String topic, RuntimeException failure) {
+  Problem gone(String clusterId, String topic, RuntimeException failure) {
     try {
       partitions(clusterId, topic);
     } catch (Problem notThere) {
@@ -191,7 +214,7 @@ public final class SearchService {
 
   /**
    * The query's conditions on a record's bytes, cheapest first, and the count of records its filter could not
-   * evaluate.
+   * evaluate. The key is compared by the scan itself ({@link #key}), before the rest.
    */
   private static final class Matcher implements Predicate<ConsumerRecord<byte[], byte[]>> {
     private final byte[] key;
@@ -209,11 +232,13 @@ public final class SearchService {
       this.filter = query.filter() == null ? null : RecordFilter.compile(query.filter());
     }
 
+    /** The key compared as bytes, before anything else; null when the query names no key. */
+    Predicate<ConsumerRecord<byte[], byte[]>> key() {
+      return key == null ? null : record -> Arrays.equals(key, record.key());
+    }
+
     @Override
     public boolean test(ConsumerRecord<byte[], byte[]> record) {
-      if (key != null && !Arrays.equals(key, record.key())) {
-        return false;
-      }
       if (text != null && !contains(record.key()) && !contains(record.value())) {
         return false;
       }
