@@ -312,19 +312,19 @@ public final class ReassignmentService {
       throw Problem.badRequest("Name the broker to move the replicas off (moveOffBroker).");
     }
     int broker = BrokerIds.require(request.moveOffBroker(), "broker id");
-    return access.admin(clusterId, LIMIT, admin -> {
-      ClusterPartitions cluster = ClusterPartitions.read(admin, new Deadline(LIMIT));
+    return ClusterPartitions.with(access, clusterId, LIMIT, (admin, consumer, deadline) -> {
+      ClusterPartitions cluster = ClusterPartitions.read(admin, consumer, deadline);
       Map<Integer, String> racks = new TreeMap<>();
       for (Node node : cluster.nodes()) {
         racks.put(node.id(), node.hasRack() ? node.rack() : null);
       }
       Map<TopicPartition, List<Integer>> assignment = new LinkedHashMap<>();
       boolean holds = racks.containsKey(broker);
-      for (TopicDescription topic : cluster.topics().values()) {
-        for (TopicPartitionInfo p : topic.partitions()) {
+      for (Map.Entry<String, List<TopicPartitionInfo>> topic : cluster.topics().entrySet()) {
+        for (TopicPartitionInfo p : topic.getValue()) {
           List<Integer> replicas = ClusterPartitions.ids(p.replicas());
           holds |= replicas.contains(broker);
-          assignment.put(new TopicPartition(topic.name(), p.partition()), replicas);
+          assignment.put(new TopicPartition(topic.getKey(), p.partition()), replicas);
         }
       }
       if (!holds) {
