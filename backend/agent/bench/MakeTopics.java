@@ -16,9 +16,11 @@ public class MakeTopics {
     int count = Integer.parseInt(args[2]);
     int partitions = args.length > 3 ? Integer.parseInt(args[3]) : 1;
     try (Admin admin = Admin.create(Map.of("bootstrap.servers", bootstrap))) {
-      for (int from = 0; from < count; from += 500) {
+      // The controller refuses a request of more than 10,000 partitions; batches stay at 5,000.
+      int perBatch = Math.max(1, Math.min(500, 5_000 / partitions));
+      for (int from = 0; from < count; from += perBatch) {
         List<NewTopic> batch = new ArrayList<>();
-        for (int i = from; i < Math.min(count, from + 500); i++) {
+        for (int i = from; i < Math.min(count, from + perBatch); i++) {
           batch.add(new NewTopic(String.format("%s-%05d", prefix, i), Optional.of(partitions), Optional.empty()));
         }
         admin.createTopics(batch).all().get();
