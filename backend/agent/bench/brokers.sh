@@ -64,6 +64,8 @@ tool_page_size="$(kafka_tool org.apache.kafka.tools.LogDirsCommand --bootstrap-s
   --topic-list "$page_topics" | grep -oP '"size":\K\d+' | paste -sd+ | bc)"
 echo "first topic page (50 topics): agent $page_size bytes, kafka-log-dirs --topic-list $tool_page_size bytes"
 
+# A few rounds first, so that the agent's figures are of compiled code, as in a console open for a while.
+for _ in 1 2 3; do get "$base/brokers"; get "$base/health"; get "$page"; done
 printf '\n%-40s %12s %16s\n' "median of $runs runs" "agent (ms)" "Kafka tool (ms)"
 row() { printf '%-40s %12s %16s\n' "$1" "$2" "$3"; }
 row "brokers view ($((topics * partitions)) partitions)" "$(time_runs get "$base/brokers")" \
