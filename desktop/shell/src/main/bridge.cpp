@@ -30,7 +30,9 @@ std::optional<BridgeCall> parse_call(std::string_view message) {
   if (!json.is_object()) return std::nullopt;
   const auto command = json.find("command");
   if (command == json.end() || !command->is_string()) return std::nullopt;
-  return BridgeCall{command->get<std::string>()};
+  const auto args = json.find("args");
+  if (args != json.end() && !args->is_object()) return std::nullopt;
+  return BridgeCall{command->get<std::string>(), args != json.end() ? *args : nlohmann::json::object()};
 }
 
 std::string app_origin(std::string_view scheme, std::string_view host) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace nerio::shell {
 
 // The page reaches the shell only through the global marker object the shell injects at document start:
@@ -19,9 +21,10 @@ std::string bridge_script();
 
 struct BridgeCall {
   std::string command;
+  nlohmann::json args = nlohmann::json::object();  // always an object
 };
 
-// The call in a message from the page, or nothing when the message is not one.
+// The call in a message from the page, or nothing when the message is not one (or its args are no object).
 std::optional<BridgeCall> parse_call(std::string_view message);
 
 // "{scheme}://{host}" of the console the window shows: the embedded files or the development server.

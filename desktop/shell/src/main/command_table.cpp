@@ -8,10 +8,10 @@ void CommandTable::add(std::string name, CommandHandler handler) {
   handlers_.insert_or_assign(std::move(name), std::move(handler));
 }
 
-CommandReply CommandTable::invoke(std::string_view name, ManagedState& state) const {
+CommandReply CommandTable::invoke(std::string_view name, ManagedState& state, const nlohmann::json& args) const {
   const auto it = handlers_.find(name);
   if (it == handlers_.end()) return CommandReply::error("command " + std::string(name) + " not found");
-  return it->second(state);
+  return it->second(state, args);
 }
 
 std::vector<std::string> CommandTable::names() const {

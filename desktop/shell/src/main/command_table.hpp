@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "main/managed_state.hpp"
 
 namespace nerio::shell {
@@ -19,14 +21,16 @@ struct CommandReply {
   static CommandReply error(std::string message) { return {false, std::move(message)}; }
 };
 
-using CommandHandler = std::function<CommandReply(ManagedState&)>;
+// Gets the call's args (a JSON object, empty when the page sent none).
+using CommandHandler = std::function<CommandReply(ManagedState&, const nlohmann::json& args)>;
 
 // The commands the page may invoke over the bridge, by name.
 class CommandTable {
  public:
   void add(std::string name, CommandHandler handler);
   // Runs the handler synchronously; an unknown name is rejected.
-  CommandReply invoke(std::string_view name, ManagedState& state) const;
+  CommandReply invoke(std::string_view name, ManagedState& state,
+                      const nlohmann::json& args = nlohmann::json::object()) const;
   std::vector<std::string> names() const;
 
  private:

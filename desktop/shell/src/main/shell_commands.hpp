@@ -4,8 +4,9 @@
 
 namespace nerio::shell {
 
-// The shell's own commands, exactly agent_status and restart_agent. Both answer the supervisor's status
-// record and need the supervisor handle registered as managed state.
+// The shell's own commands: agent_status and restart_agent answer the supervisor's status record and need the
+// supervisor handle registered as managed state; cancel_download stops a running download and needs the
+// window's running downloads (a std::shared_ptr<RunningDownloads>) registered.
 CommandTable shell_commands();
 
 }  // namespace nerio::shell

@@ -10,6 +10,7 @@
 #include "agent/supervisor.hpp"
 #include "main/application.hpp"
 #include "main/bridge.hpp"
+#include "main/downloads.hpp"
 #include "main/shell_commands.hpp"
 
 namespace nerio::shell {
@@ -44,10 +45,13 @@ TEST(BridgeOrigin, OnlyTheAppOriginItselfIsAccepted) {
   EXPECT_FALSE(is_app_uri("nerio://localhost/", ""));
 }
 
-TEST(BridgeMessage, ParsesTheCommandNameAndRefusesAnythingElse) {
+TEST(BridgeMessage, ParsesTheCommandNameAndArgsAndRefusesAnythingElse) {
   EXPECT_EQ(parse_call(R"({"command":"agent_status","args":{}})")->command, "agent_status");
   EXPECT_EQ(parse_call(R"({"command":"restart_agent"})")->command, "restart_agent");
-  for (const std::string_view bad : {"", "agent_status", "[]", R"({"command":1})", R"({"args":{}})", "{"})
+  EXPECT_EQ(parse_call(R"({"command":"restart_agent"})")->args, nlohmann::json::object());
+  EXPECT_EQ(parse_call(R"({"command":"cancel_download","args":{"id":3}})")->args, (nlohmann::json{{"id", 3}}));
+  for (const std::string_view bad : {"", "agent_status", "[]", R"({"command":1})", R"({"args":{}})", "{",
+                                     R"({"command":"cancel_download","args":3})", R"({"command":"x","args":null})"})
     EXPECT_FALSE(parse_call(bad)) << bad;
 }
 
@@ -68,8 +72,29 @@ nlohmann::ordered_json answer(const CommandTable& table, std::string_view name, 
   return nlohmann::ordered_json::parse(reply.body);
 }
 
-TEST(ShellCommands, TheTableHoldsExactlyTheTwoCommands) {
-  EXPECT_EQ(shell_commands().names(), (std::vector<std::string>{"agent_status", "restart_agent"}));
+TEST(ShellCommands, TheTableHoldsExactlyTheThreeCommands) {
+  EXPECT_EQ(shell_commands().names(), (std::vector<std::string>{"agent_status", "cancel_download", "restart_agent"}));
+}
+
+TEST(ShellCommands, CancelDownloadStopsTheNumberedDownloadAndRefusesBadArgs) {
+  const auto table = shell_commands();
+  ManagedState state;
+  EXPECT_EQ(table.invoke("cancel_download", state, {{"id", 1}}).body,
+            "state not managed for field `downloads` on command `cancel_download`");
+  auto running = std::make_shared<RunningDownloads>();
+  ASSERT_TRUE(state.manage(running));
+  int cancels = 0;
+  const auto id = running->add([&] { ++cancels; });
+
+  for (const auto& bad : {nlohmann::json::object(), nlohmann::json{{"id", "1"}}, nlohmann::json{{"id", -1}},
+                          nlohmann::json{{"id", 1.5}}}) {
+    const auto reply = table.invoke("cancel_download", state, bad);
+    EXPECT_FALSE(reply.ok) << bad;
+    EXPECT_EQ(reply.body, "cancel_download needs the download's id, a positive whole number");
+  }
+  EXPECT_EQ(table.invoke("cancel_download", state, {{"id", id}}).body, R"({"cancelled":true})");
+  EXPECT_EQ(table.invoke("cancel_download", state, {{"id", id}}).body, R"({"cancelled":false})");
+  EXPECT_EQ(cancels, 1);
 }
 
 TEST(ShellCommands, AreRejectedUntilTheSupervisorIsRegisteredAndUnknownNamesAlways) {

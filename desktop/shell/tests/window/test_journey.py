@@ -67,9 +67,8 @@ def window_png(pid, path):
     Path(path).write_bytes(png)
 
 
-@unittest.skipUnless(SHIPPED_SHELL and KAFKA and KAFKA_HOME and AGENT_JAR.is_file(),
-                     "needs the shipped shell, the agent jar and the local broker")
-class JourneyTest(unittest.TestCase):
+class RealWindow(unittest.TestCase):
+    """The shipped shell with the real agent jar and the local broker, and helpers to drive its console."""
 
     def setUp(self):
         SHOTS.mkdir(parents=True, exist_ok=True)
@@ -142,6 +141,23 @@ class JourneyTest(unittest.TestCase):
     def kill_agents(self):
         for pid in self.agent_pids():
             os.kill(pid, signal.SIGKILL)
+
+    def delete_quietly(self, path):
+        try:
+            self.api("DELETE", path)
+        except Exception:  # the test may have ended before it made the thing
+            pass
+
+    def local_cluster(self):
+        self.driver.get(APP + "/")
+        self.wait_text("h1", "Clusters", timeout=90)
+        self.wait_text("body", "Local Kafka")
+        return next(c for c in self.api("GET", "/clusters?page=0&size=100")["content"] if c["name"] == "Local Kafka")["id"]
+
+
+@unittest.skipUnless(SHIPPED_SHELL and KAFKA and KAFKA_HOME and AGENT_JAR.is_file(),
+                     "needs the shipped shell, the agent jar and the local broker")
+class JourneyTest(RealWindow):
 
     # --- the journey ---
 
@@ -266,11 +282,60 @@ class JourneyTest(unittest.TestCase):
         self.wait_text("h1", "Clusters", timeout=90)
         self.shot("recovered")
 
-    def delete_quietly(self, path):
-        try:
-            self.api("DELETE", path)
-        except Exception:  # the journey may have ended before it made the thing
-            pass
+
+@unittest.skipUnless(SHIPPED_SHELL and KAFKA and KAFKA_HOME and AGENT_JAR.is_file(),
+                     "needs the shipped shell, the agent jar and the local broker")
+class ExportTest(RealWindow):
+    """Export in the search view of the real window: the shell writes the agent's stream into ~/Downloads, and
+    the console shows the bytes written, Stop and where the file went."""
+
+    def fixture(self, *args):
+        subprocess.run(["java", "-cp", f"{KAFKA_HOME}/libs/*", str(GROUP_FIXTURE), *args], check=True, timeout=180,
+                       capture_output=True)
+
+    def search_view_of_new_topic(self, partitions, records):
+        """A new topic of the local cluster with records "record {n}" in each partition, open in the search view."""
+        cid = self.local_cluster()
+        topic = f"export-{uuid.uuid4().hex[:8]}"
+        self.addCleanup(self.fixture, "delete-topic", topic)
+        self.fixture("topic", topic, str(partitions), str(records))
+        self.go(f"/clusters/{cid}/topics/{topic}/messages")
+        self.wait_text("h1", topic)
+        self.driver.execute_script(
+            "[...document.querySelectorAll('[role=tab]')].find((t) => t.textContent.trim() === 'Search').click()")
+        self.wait_text("app-message-search", "Export")
+
+    def note(self):
+        return self.text_of("app-message-search .export-note").strip()
+
+    def test_an_export_is_written_to_downloads_and_the_console_says_where(self):
+        self.search_view_of_new_topic(2, 40)
+        self.fill("Text", "record 1")  # record 1, 10..19 of each partition
+        self.click("Export")
+        self.wait_text("app-message-search .export-note", "NDJSON export saved to ~/Downloads/", timeout=60)
+        name = self.note().split("saved to ~/Downloads/", 1)[1].rsplit(" (", 1)[0]
+        saved = self.installation.downloads / name
+        records = [json.loads(line) for line in saved.read_text().splitlines()]
+        self.assertEqual(sorted((r["partition"], r["offset"], r["value"]) for r in records),
+                         sorted((p, o, f"record {o}") for p in (0, 1) for o in [1, *range(10, 20)]))
+        size = saved.stat().st_size
+        self.assertGreater(size, 1024)
+        self.assertIn(f"({size / 1024:.1f} KiB)" if size < 10 * 1024 else f"({size / 1024:.0f} KiB)", self.note())
+        self.wait_text("app-toast-container", f"Saved to ~/Downloads/{name}")
+        self.shot("export-saved")
+
+    def test_stop_export_ends_the_download_and_leaves_no_file(self):
+        self.search_view_of_new_topic(1, 600_000)
+        self.click("Export")
+        wait_until(lambda: "written to Downloads so far" in self.note() and not self.note().startswith(
+            "NDJSON export: 0 B"), 60, step=0.05, message="bytes written")
+        self.shot("export-running")
+        self.click("Stop export")
+        self.wait_text("app-message-search .export-note", "NDJSON export stopped after ", timeout=30)
+        self.assertIn("the partial file was removed", self.note())
+        downloads = self.installation.downloads
+        self.assertEqual(list(downloads.iterdir()) if downloads.exists() else [], [])
+        self.wait_text("app-message-search .export button", "Export")
 
 
 if __name__ == "__main__":

@@ -217,14 +217,14 @@ class Session:
         driver = self.service.process.pid
         return int(Path(f"/proc/{driver}/task/{driver}/children").read_text().split()[0])
 
-    def call(self, command):
+    def call(self, command, args=None):
         """Invokes a shell command through the page's bridge: {"value": …, "keys": [its keys in order]}, or
         {"error": message}."""
         return self.driver.execute_async_script(
-            """const [command, done] = arguments;
-               window.__NERIO__.invoke(command, {}).then((value) => done({ value, keys: Object.keys(value) }),
-                                                        (error) => done({ error: String(error.message) }));""",
-            command)
+            """const [command, args, done] = arguments;
+               window.__NERIO__.invoke(command, args).then((value) => done({ value, keys: Object.keys(value) }),
+                                                          (error) => done({ error: String(error.message) }));""",
+            command, args or {})
 
     def status(self):
         reply = self.call("agent_status")
@@ -430,6 +430,99 @@ class AgentLifecycleTest(unittest.TestCase):
         output = self.installation.shell_output()
         self.assertIn(f"[agent] stopping (pid {second['pid']})\n", output)
         self.assertEqual(output.count("[agent] stopping"), 1)
+
+
+class AgentExportTest(unittest.TestCase):
+    """An export from the (fake) agent: saved by the shell into Downloads as it streams, with its progress, its end
+    and Stop told to the page; every other address of the agent stays out of the window."""
+
+    def setUp(self):
+        self.installation, self.session = open_window(self, FIXTURE_SHELL, with_agent=True)
+        self.session.open("/")
+        self.origin = wait_until(lambda: (s := self.session.status())["state"] == "ready" and s["origin"], 20,
+                                 message="the agent to become ready")
+        # The page's record of what the shell told it.
+        self.session.driver.execute_script("""
+            window.shellEvents = [];
+            for (const type of ['nerio-download', 'nerio-download-progress'])
+              addEventListener(type, (e) => window.shellEvents.push({ type, ...e.detail }));""")
+        self.export = f"{self.origin}/api/v1/clusters/0c6e5a52-5d2e-4b8e-9d43-1f0a2b3c4d5e/topics/orders.v1/messages/export"
+
+    def follow(self, url):
+        self.session.driver.execute_script("""
+            const link = document.createElement('a');
+            link.href = arguments[0];
+            link.click();""", url)
+
+    def events(self, type=None):
+        return [e for e in self.session.driver.execute_script("return window.shellEvents")
+                if type is None or e["type"] == type]
+
+    def ended(self):
+        return wait_until(lambda: self.events("nerio-download"), 20, message="the end of the download")[0]
+
+    def requests(self):
+        return [r["target"] for r in self.installation.records("requests.jsonl")]
+
+    def test_an_export_is_saved_in_downloads_with_its_bytes_and_where_it_went(self):
+        url = self.export + "?format=ndjson&lines=3000"
+        self.follow(url)
+        end = self.ended()
+        saved = self.installation.downloads / "fixture-export.ndjson"
+        expected = b"".join(b'{"offset":%d}\n' % i for i in range(3000))
+        self.assertEqual(saved.read_bytes(), expected)
+        progress = self.events("nerio-download-progress")
+        self.assertEqual(progress[0]["received"], 0, "numbered before its first byte")
+        self.assertEqual(progress[-1]["received"], len(expected))
+        self.assertEqual({(e["id"], e["url"]) for e in progress}, {(end["id"], url)})
+        self.assertEqual(end, {"type": "nerio-download", "id": end["id"], "url": url,
+                               "path": "~/Downloads/fixture-export.ndjson"})
+        self.assertEqual(self.session.driver.current_url, APP + "/", "the console stays in the window")
+        self.assertEqual(self.session.call("cancel_download", {"id": end["id"]})["value"], {"cancelled": False})
+
+    def test_stop_cancels_the_running_export_and_removes_its_partial_file(self):
+        url = self.export + "?format=ndjson&endless=1"
+        self.follow(url)
+        running = wait_until(lambda: [e for e in self.events("nerio-download-progress") if e["received"] > 0], 20,
+                             message="bytes written")[-1]
+        downloads = self.installation.downloads
+        wait_until(lambda: downloads.exists() and any(downloads.iterdir()), 10, message="the partial file")
+        self.assertEqual(self.session.call("cancel_download", {"id": running["id"]})["value"], {"cancelled": True})
+        end = self.ended()
+        self.assertEqual(end, {"type": "nerio-download", "id": running["id"], "url": url, "stopped": True})
+        closed = wait_until(lambda: self.installation.records("export-closed.jsonl"), 10,
+                            message="the agent to see the export's connection close")
+        self.assertEqual([c["target"] for c in closed], [url[len(self.origin):]])
+        self.assertEqual(list(downloads.iterdir()), [], "the partial file is removed")
+        self.assertEqual(self.session.call("cancel_download", {"id": running["id"]})["value"], {"cancelled": False})
+
+    def test_an_export_that_breaks_off_fails_and_leaves_no_file(self):
+        url = self.export + "?format=csv&broken=1"
+        self.follow(url)
+        end = self.ended()
+        self.assertEqual(set(end), {"type", "id", "url", "error"})
+        self.assertTrue(end["error"])
+        self.assertEqual(list(self.installation.downloads.iterdir()), [])
+
+    def test_other_addresses_of_the_agent_stay_out_of_the_window(self):
+        port = self.origin.rsplit(":", 1)[1]
+        refused = [
+            f"{self.origin}/api/v1/clusters/c1/topics/orders/messages?format=ndjson",
+            f"{self.origin}/api/v1/clusters/c1/topics/orders/messages/search?format=ndjson",
+            f"{self.origin}/api/v1/clusters/c1/topics/a%2Fb/messages/export?format=ndjson",
+            f"{self.origin}/api/v1/clusters/c1/topics/orders/messages/export/../../../../connections",
+            f"http://localhost:{port}/api/v1/clusters/c1/topics/orders/messages/export?format=ndjson",
+            f"http://user@127.0.0.1:{port}/api/v1/clusters/c1/topics/orders/messages/export?format=ndjson",
+        ]
+        for url in refused:
+            self.follow(url)
+        # One export after them: once it has ended, each refused address would have been asked before it.
+        self.follow(self.export + "?format=ndjson&lines=1")
+        self.ended()
+        self.assertEqual(self.requests(), ["/api/v1/clusters/0c6e5a52-5d2e-4b8e-9d43-1f0a2b3c4d5e/topics/orders.v1"
+                                           "/messages/export?format=ndjson&lines=1"])
+        self.assertEqual(len(self.events("nerio-download")), 1)
+        self.assertEqual(self.session.driver.current_url, APP + "/")
 
 
 class ShellProcessTest(unittest.TestCase):

@@ -1,4 +1,7 @@
 import { Injectable } from '@angular/core';
+import { callShell, findShellBridge } from '../../shared/shell/shell-bridge';
+
+export { SHELL_MARKER, type ShellBridge } from '../../shared/shell/shell-bridge';
 
 /** The record both shell commands answer with. The console reads four of its fields. */
 export interface AgentStatus {
@@ -9,25 +12,12 @@ export interface AgentStatus {
   restarts?: number;
 }
 
-/** What the desktop shell places in the page: a named command in, a Promise of its JSON answer out. */
-export interface ShellBridge {
-  invoke(command: string, args: Record<string, never>): Promise<unknown>;
-}
-
-/** Name of the global marker object the desktop shell injects at document start. */
-export const SHELL_MARKER = '__NERIO__';
-
 type ShellCommand = 'agent_status' | 'restart_agent';
-
-function findBridge(): ShellBridge | null {
-  const candidate = (globalThis as Record<string, unknown>)[SHELL_MARKER] as Partial<ShellBridge> | undefined;
-  return candidate && typeof candidate.invoke === 'function' ? (candidate as ShellBridge) : null;
-}
 
 /** The console's client of the shell's two commands. Never throws: failures read as null. */
 @Injectable({ providedIn: 'root' })
 export class ShellService {
-  private readonly bridge = findBridge();
+  private readonly bridge = findShellBridge();
 
   /** True when the page runs inside the desktop shell. */
   readonly available = this.bridge !== null;
@@ -42,23 +32,7 @@ export class ShellService {
   }
 
   async call(command: ShellCommand): Promise<unknown> {
-    if (!this.bridge) {
-      return null;
-    }
-    try {
-      const answer = await this.bridge.invoke(command, {});
-      return typeof answer === 'string' ? parseJson(answer) : (answer ?? null);
-    } catch {
-      return null;
-    }
-  }
-}
-
-function parseJson(text: string): unknown {
-  try {
-    return JSON.parse(text);
-  } catch {
-    return null;
+    return callShell(this.bridge, command);
   }
 }
 

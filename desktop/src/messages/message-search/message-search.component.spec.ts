@@ -1,6 +1,9 @@
 import { HttpHeaderResponse } from '@angular/common/http';
 import { HttpTestingController } from '@angular/common/http/testing';
 import { ComponentFixture } from '@angular/core/testing';
+import { DOWNLOAD_EVENT } from '../../shared/download/download-notices';
+import { DOWNLOAD_PROGRESS_EVENT } from '../../shared/download/shell-downloads';
+import { SHELL_MARKER } from '../../shared/shell/shell-bridge';
 import { MessageBrowserComponent } from '../message-browser/message-browser.component';
 import { FakeEventStream, record } from '../testing/fake-event-stream';
 import { openMessageBrowser } from '../testing/message-browser-testing';
@@ -126,5 +129,82 @@ describe('MessageSearchComponent in the message browser', () => {
     expect(Object.fromEntries(url.searchParams)).toEqual({ direction: 'FORWARD', filter: 'value == 1', format: 'csv' });
     expect(host.textContent).toContain('CSV export of this search started');
     expect(host.querySelector('#search-filter-error')).toBeNull();
+  });
+});
+
+describe('MessageSearchComponent inside the desktop shell', () => {
+  let fixture: ComponentFixture<MessageBrowserComponent>;
+  let http: HttpTestingController;
+  let host: HTMLElement;
+  let invoke: ReturnType<typeof vi.fn>;
+  let clicked: string[];
+
+  beforeEach(async () => {
+    invoke = vi.fn(async () => JSON.stringify({ cancelled: true }));
+    (globalThis as Record<string, unknown>)[SHELL_MARKER] = { invoke };
+    clicked = [];
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      clicked.push(this.href);
+    });
+    ({ fixture, http, host } = await openMessageBrowser());
+    http.expectOne(() => true).flush({ records: [], truncated: false });
+    await settle();
+    host.querySelector<HTMLButtonElement>('[role="tab"]:nth-child(2)')!.click();
+    await settle();
+  });
+
+  afterEach(() => {
+    delete (globalThis as Record<string, unknown>)[SHELL_MARKER];
+    vi.restoreAllMocks();
+    http.verify();
+  });
+
+  async function settle(): Promise<void> {
+    await new Promise((resolve) => setTimeout(resolve));
+    await fixture.whenStable();
+  }
+  const buttons = () => [...host.querySelectorAll('app-message-search .export button')].map((b) => b.textContent?.trim());
+  const note = () => host.querySelector('.export-note')?.textContent?.trim();
+  const shell = (type: string, detail: object) => window.dispatchEvent(new CustomEvent(type, { detail }));
+
+  async function startExport(): Promise<string> {
+    [...host.querySelectorAll('button')].find((b) => b.textContent?.trim() === 'Export')!.click();
+    const check = http.expectOne(() => true);
+    check.event(new HttpHeaderResponse({ status: 200, url: check.request.url }));
+    await settle();
+    expect(clicked).toHaveLength(1);
+    return clicked[0];
+  }
+
+  it('shows the bytes the shell has written, then where the file went', async () => {
+    const url = await startExport();
+    expect(note()).toBe('NDJSON export starting…');
+    shell(DOWNLOAD_PROGRESS_EVENT, { id: 4, url, received: 0 });
+    shell(DOWNLOAD_PROGRESS_EVENT, { id: 4, url, received: 3 * 1024 * 1024 });
+    await settle();
+    expect(note()).toBe('NDJSON export: 3.0 MiB written to Downloads so far.');
+    expect(buttons()).toEqual(['Stop export']);
+
+    shell(DOWNLOAD_EVENT, { id: 4, url, path: '~/Downloads/orders.ndjson' });
+    await settle();
+    expect(note()).toBe('NDJSON export saved to ~/Downloads/orders.ndjson (3.0 MiB).');
+    expect(buttons()).toEqual(['Export']);
+    expect(invoke).not.toHaveBeenCalled();
+  });
+
+  it('stops the running export through the shell by its number', async () => {
+    const url = await startExport();
+    shell(DOWNLOAD_PROGRESS_EVENT, { id: 11, url, received: 2048 });
+    await settle();
+    [...host.querySelectorAll('button')].find((b) => b.textContent?.trim() === 'Stop export')!.click();
+    await settle();
+    expect(invoke).toHaveBeenCalledWith('cancel_download', { id: 11 });
+
+    shell(DOWNLOAD_EVENT, { id: 11, url, stopped: true });
+    await settle();
+    expect(note()).toBe('NDJSON export stopped after 2.0 KiB; the partial file was removed.');
+    expect(buttons()).toEqual(['Export']);
+    // The search itself was never touched.
+    expect(host.querySelector('.figures')).toBeNull();
   });
 });

@@ -1,6 +1,7 @@
-import { ChangeDetectionStrategy, Component, computed, inject, input, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, Signal, computed, inject, input, signal } from '@angular/core';
 import { FormControl, FormGroup, ReactiveFormsModule } from '@angular/forms';
 import { downloadFrom } from '../../shared/download/download-from';
+import { ShellDownload, ShellDownloads } from '../../shared/download/shell-downloads';
 import { NumberPipe } from '../../shared/format/format.pipes';
 import { LOCAL_DATE_TIME_PLACEHOLDER } from '../../shared/format/local-time';
 import { IconComponent } from '../../shared/icon/icon.component';
@@ -8,6 +9,7 @@ import { SearchDirection } from '../message.model';
 import { MessageService } from '../message.service';
 import { ExportFormat, searchQuery } from '../search-query';
 import { CelFieldComponent } from './cel-field.component';
+import { shellExportNote } from './export-note';
 import { MessageSearchStore } from './message-search.store';
 
 /** The most matches one search may ask for, as the agent allows. */
@@ -24,6 +26,7 @@ export const SEARCH_LIMIT_MAX = 10_000;
 export class MessageSearchComponent {
   protected readonly store = inject(MessageSearchStore);
   private readonly messages = inject(MessageService);
+  private readonly shellDownloads = inject(ShellDownloads);
 
   readonly clusterId = input.required<string>();
   readonly topicName = input.required<string>();
@@ -41,6 +44,13 @@ export class MessageSearchComponent {
   });
   protected readonly filter = signal('');
   protected readonly exported = signal<string | null>(null);
+  /** An export the desktop shell writes: its format and the download as the shell reports it. */
+  private readonly shellExport = signal<{ format: string; download: Signal<ShellDownload | null> } | null>(null);
+  protected readonly exportNote = computed(() => {
+    const started = this.shellExport();
+    return started ? shellExportNote(started.format, started.download()) : null;
+  });
+  protected readonly exportRunning = computed(() => this.shellExport()?.download()?.state === 'running');
 
   /** A refusal that names the filter goes under the filter field; any other under the row. */
   protected readonly filterError = computed(() => {
@@ -84,14 +94,26 @@ export class MessageSearchComponent {
   protected async exportMatches(): Promise<void> {
     const [clusterId, topicName, query, format] = [this.clusterId(), this.topicName(), this.query(), this.form.controls.format.value];
     this.exported.set(null);
+    this.shellExport.set(null);
     this.store.clearRefusal();
     const refusal = await this.messages.exportRefusal(clusterId, topicName, query, format);
     if (refusal !== null) {
       this.store.refuse(refusal);
       return;
     }
-    downloadFrom(this.messages.exportUrl(clusterId, topicName, query, format));
+    const url = this.messages.exportUrl(clusterId, topicName, query, format);
+    if (this.shellDownloads.available) {
+      // The shell writes the file as it streams and reports its bytes; it can also stop it.
+      this.shellExport.set({ format: format.toUpperCase(), download: this.shellDownloads.start(url) });
+      return;
+    }
+    downloadFrom(url);
     this.exported.set(format.toUpperCase());
+  }
+
+  protected stopExport(): void {
+    const download = this.shellExport()?.download();
+    if (download) void this.shellDownloads.cancel(download.id);
   }
 
   private query() {

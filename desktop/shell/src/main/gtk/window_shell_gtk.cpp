@@ -13,6 +13,7 @@
 
 #include "agent/launch.hpp"
 #include "agent/log_file.hpp"
+#include "agent/supervisor.hpp"
 #include "main/asset_server.hpp"
 #include "main/bridge.hpp"
 #include "main/downloads.hpp"
@@ -121,6 +122,8 @@ struct WindowShell::Impl {
   std::string start_page;  // loaded at start unless WebDriver drives the window
   ManagedState state;
   ReloadPolicy reloads;
+  // Also registered as managed state, for the command that cancels a download.
+  std::shared_ptr<RunningDownloads> downloads = std::make_shared<RunningDownloads>();
   // Registered under the application id: a second start of Nerio hands over to the first one.
   Owned<GtkApplication> app;
   bool remote = false;  // another instance is the primary one; this start only raises its window
@@ -230,6 +233,7 @@ struct WindowShell::Impl {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
+    state.manage(downloads);
     g_signal_connect(context.get(), "download-started", G_CALLBACK(on_download_started), this);
 
     if (options.automation) {
@@ -391,7 +395,7 @@ struct WindowShell::Impl {
     }
     CommandReply answer;
     try {
-      answer = self.commands.invoke(call->command, self.state);
+      answer = self.commands.invoke(call->command, self.state, call->args);
     } catch (const std::exception& e) {
       answer = CommandReply::error(std::string("command ") + call->command + " failed: " + e.what());
     }
@@ -411,6 +415,16 @@ struct WindowShell::Impl {
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string target = uri != nullptr ? uri : "";
+    // An export from the agent is saved as a file, written by WebKit as it arrives; the page stays.
+    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE && is_agent_export_uri(target, self.agent_origin())) {
+      if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        webkit_policy_decision_download(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+        auto started = adopt(webkit_web_view_download_uri(self.view.get(), target.c_str()));
+      }
+      return TRUE;
+    }
     // The console, an empty page, and blob: addresses the console made (its downloads) may load.
     const bool own = is_app_uri(target, self.origin) || is_app_uri(target, "blob:" + self.origin) ||
                      target == "about:blank";
@@ -492,10 +506,42 @@ struct WindowShell::Impl {
     if (gtk_main_level() > 0) gtk_main_quit();
   }
 
-  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) noexcept {
+  // The supervised agent's "http://127.0.0.1:{port}", or nothing before it has a port.
+  std::string agent_origin() const {
+    const auto* handle = state.try_get<agent::SupervisorHandle>();
+    return handle != nullptr ? (*handle)->snapshot().origin.value_or("") : "";
+  }
+
+  // What the callbacks of one download know of it; owned by the download object.
+  struct DownloadTag {
+    DownloadRef ref;
+    std::weak_ptr<RunningDownloads> running;
+    ProgressThrottle throttle;
+    bool failed = false;
+  };
+
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) noexcept {
+    auto& self = *static_cast<Impl*>(data);
+    auto* tag = new DownloadTag{};
+    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    tag->ref.url = uri != nullptr ? uri : "";
+    tag->running = self.downloads;
+    std::shared_ptr<WebKitDownload> held(WEBKIT_DOWNLOAD(g_object_ref(download)), [](WebKitDownload* d) { g_object_unref(d); });
+    tag->ref.id = self.downloads->add([held] { webkit_download_cancel(held.get()); });
+    g_object_set_data_full(G_OBJECT(download), "nerio-download", tag, [](gpointer p) { delete static_cast<DownloadTag*>(p); });
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
-    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
-    g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
+    g_signal_connect(download, "received-data", G_CALLBACK(on_download_received), tag);
+    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), tag);
+    g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), tag);
+    // At once, before any byte: the page learns the number it can stop the download by.
+    tag->throttle.due(ProgressThrottle::Clock::now());
+    tell_page(download, download_progress_script(tag->ref, 0));
+  }
+
+  static void on_download_received(WebKitDownload* download, guint64, gpointer data) noexcept {
+    auto& tag = *static_cast<DownloadTag*>(data);
+    if (tag.throttle.due(ProgressThrottle::Clock::now()))
+      tell_page(download, download_progress_script(tag.ref, webkit_download_get_received_data_length(download)));
   }
 
   // The page has no other way to learn where its file went: tell it, so it can say "Saved to ~/Downloads/…".
@@ -506,19 +552,33 @@ struct WindowShell::Impl {
                                         nullptr, nullptr, nullptr);
   }
 
-  static void on_download_failed(WebKitDownload* download, GError* error, gpointer) noexcept {
+  static void on_download_failed(WebKitDownload* download, GError* error, gpointer data) noexcept {
+    auto& tag = *static_cast<DownloadTag*>(data);
     // "finished" follows a failure as well; the mark keeps it from also reporting success.
-    g_object_set_data(G_OBJECT(download), "nerio-failed", GINT_TO_POINTER(1));
-    tell_page(download, download_failed_script(error != nullptr ? error->message : "unknown error"));
+    tag.failed = true;
+    // A stopped or broken download leaves no half file behind (its name was a free one, so it is ours).
+    if (const gchar* destination = webkit_download_get_destination(download)) {
+      OwnedBoxed<gchar, g_free> path(g_filename_from_uri(destination, nullptr, nullptr));
+      std::error_code ignored;
+      if (path) std::filesystem::remove(path.get(), ignored);
+    }
+    if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+      tell_page(download, download_stopped_script(tag.ref));
+    } else {
+      tell_page(download, download_failed_script(tag.ref, error != nullptr ? error->message : "unknown error"));
+    }
   }
 
-  static void on_download_finished(WebKitDownload* download, gpointer) noexcept {
-    if (g_object_get_data(G_OBJECT(download), "nerio-failed") != nullptr) return;
+  static void on_download_finished(WebKitDownload* download, gpointer data) noexcept {
+    auto& tag = *static_cast<DownloadTag*>(data);
+    if (auto running = tag.running.lock()) running->remove(tag.ref.id);
+    if (tag.failed) return;
     const gchar* destination = webkit_download_get_destination(download);
     if (destination == nullptr) return;
     OwnedBoxed<gchar, g_free> path(g_filename_from_uri(destination, nullptr, nullptr));
     if (!path) return;
-    tell_page(download, download_saved_script(path.get(), g_get_home_dir()));
+    tell_page(download, download_progress_script(tag.ref, webkit_download_get_received_data_length(download)));
+    tell_page(download, download_saved_script(tag.ref, path.get(), g_get_home_dir()));
   }
 
   // Like a browser: into the Downloads folder, under a new name when the suggested one is taken.
