@@ -19,9 +19,7 @@ jcmd="${JAVA_HOME:+$JAVA_HOME/bin/}jcmd"
 jstat="${JAVA_HOME:+$JAVA_HOME/bin/}jstat"
 jar="$agent_dir/build/libs/nerio-agent.jar"
 
-for tool in kcat jq curl; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (Debian package $tool)" >&2; exit 1; }
-done
+needs kcat jq curl
 "$agent_dir/build.sh" >/dev/null
 kdir="$root/build/kafka-bench-search"
 port_base="${NERIO_BENCH_KAFKA_PORT_BASE:-21890}"
@@ -39,8 +37,7 @@ trap cleanup EXIT
 private_broker_start
 agent_start "$jar"
 base="http://127.0.0.1:$port/api/v1"
-cluster="$(curl -sf -H 'Content-Type: application/json' -d "{\"name\":\"Bench\",\"bootstrapServers\":\"$bootstrap\",\"securityProtocol\":\"PLAINTEXT\"}" \
-  "$base/clusters" | grep -oP '"id":"\K[^"]+')"
+cluster="$(bench_cluster "$bootstrap" "$base")"
 topic="bench-orders"
 messages="$base/clusters/$cluster/topics/$topic/messages"
 urlencode() { jq -rn --arg v "$1" '$v | @uri'; }
@@ -60,16 +57,6 @@ search() {
   [ -n "$progress" ] || { echo "the search gave no progress:" >&2; head -c 2000 "$work/search.out" >&2; exit 1; }
   echo "$(( end - start )) $(grep -oP '"scanned":\K\d+' <<<"$progress") $(grep -oP '"matched":\K\d+' <<<"$progress") \
 $(grep -A1 '^event: done' "$work/search.out" | grep -oP '"reason":"\K\w+')"
-}
-rate() { awk -v n="$1" -v ms="$2" 'BEGIN { printf "%.0f", n / (ms / 1000) }'; }
-# CPU time is the figure this loaded machine cannot blur: the agent's own (every thread) from /proc, a pipeline's
-# from time(1), which counts every process it waited for.
-clock_ticks="$(getconf CLK_TCK)"
-agent_cpu_ms() { awk -v t="$clock_ticks" '{ printf "%.0f", ($14 + $15) * 1000 / t }' "/proc/$agent_pid/stat"; }
-# Runs a pipeline; prints "wall-ms cpu-ms", its output in $work/timed.out.
-timed() {
-  /usr/bin/time -f '%e %U %S' -o "$work/time.out" sh -c "$1" >"$work/timed.out"
-  awk '{ printf "%.0f %.0f\n", $1 * 1000, ($2 + $3) * 1000 }' "$work/time.out"
 }
 
 # The read path warms up on a part of the topic first, as it would in a session that has browsed before.

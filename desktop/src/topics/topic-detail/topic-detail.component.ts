@@ -12,6 +12,7 @@ import { ToastService } from '../../shared/toast/toast.service';
 import { openAddPartitions } from '../add-partitions-dialog/add-partitions-dialog.component';
 import { openDeleteRecords } from '../delete-records-dialog/delete-records-dialog.component';
 import { openCloneTopic } from '../clone-topic-dialog/clone-topic-dialog.component';
+import { openRedrive } from '../../messages/redrive-dialog/redrive-dialog.component';
 import { CopyBannerComponent } from '../copy-banner/copy-banner.component';
 import { CopyBannerStore } from '../copy-banner/copy-banner.store';
 import { openTopicConfig } from '../topic-config-dialog/topic-config-dialog.component';
@@ -167,6 +168,11 @@ export class TopicDetailComponent {
         void this.router.navigate(['/clusters', clusterId, 'topics', result.name]);
       }
     });
+  }
+
+  /** Sends this topic's records to the topics their header names; the figures here do not change. */
+  protected redrive(): void {
+    openRedrive(this.dialog, { clusterId: this.clusterId(), topicName: this.store.detail()?.name ?? this.topicName() });
   }
 
   protected async rename(): Promise<void> {

@@ -5,6 +5,7 @@ import io.nerio.agent.cluster.ClusterRoutes;
 import io.nerio.agent.cluster.ClusterService;
 import io.nerio.agent.group.ConsumerGroupRoutes;
 import io.nerio.agent.group.ConsumerGroupService;
+import io.nerio.agent.core.Pace;
 import io.nerio.agent.http.ErrorMapper;
 import io.nerio.agent.http.HttpApi;
 import io.nerio.agent.http.OriginPolicy;
@@ -15,12 +16,15 @@ import io.nerio.agent.broker.BrokerRoutes;
 import io.nerio.agent.broker.BrokerService;
 import io.nerio.agent.broker.HealthService;
 import io.nerio.agent.broker.ReassignmentService;
+import io.nerio.agent.message.ImportService;
 import io.nerio.agent.message.MessageRoutes;
 import io.nerio.agent.security.AclService;
 import io.nerio.agent.security.QuotaService;
 import io.nerio.agent.security.ScramUserService;
 import io.nerio.agent.security.SecurityRoutes;
 import io.nerio.agent.message.MessageService;
+import io.nerio.agent.message.RecordJobRoutes;
+import io.nerio.agent.message.RecordJobs;
 import io.nerio.agent.message.SearchService;
 import io.nerio.agent.schema.SchemaRegistries;
 import io.nerio.agent.schema.SchemaRegistryRoutes;
@@ -61,11 +65,14 @@ final class AgentRoutes {
     ClusterRoutes.register(router, clusters);
     ConsumerGroupRoutes.register(router, new ConsumerGroupService(access));
     MessageService messages = new MessageService(access, registries);
+    Pace pace = Pace.fromEnvironment(System.getenv());
     // Search reads records as browse does: through the cluster's schema registry when it has one.
-    MessageRoutes.register(router, messages, new SearchService(access, messages.decoders()));
+    SearchService search = new SearchService(access, messages.decoders());
+    MessageRoutes.register(router, messages, search, new ImportService(access));
+    RecordJobRoutes.register(router, new RecordJobs(access, search, pace, dataDir, json));
     SchemaRegistryRoutes.register(router, new SchemaRegistryService(registries));
     TopicRoutes.register(router, new TopicService(access),
-        new TopicCopies(access, TopicCopies.rateFromEnvironment(System.getenv()), dataDir, json));
+        new TopicCopies(access, pace, dataDir, json));
     BrokerRoutes.register(router, new BrokerService(access), new HealthService(access), new ReassignmentService(access),
         new RecordDeletion(access));
     SecurityRoutes.register(router, new AclService(access), new QuotaService(access), new ScramUserService(access));

@@ -73,7 +73,11 @@ class ReadOnlyApiTest {
     assertEquals(readOnly, reply.json().get("readOnly").asBoolean());
   }
 
-  record Write(String method, String path, String body) {}
+  record Write(String method, String path, String body, String contentType) {
+    Write(String method, String path, String body) {
+      this(method, path, body, "application/json");
+    }
+  }
 
   /** Every write endpoint of a cluster, each with a body it would otherwise accept. */
   private static List<Write> writes() throws Exception {
@@ -85,6 +89,7 @@ class ReadOnlyApiTest {
     String groups = "/api/v1/clusters/" + agent.clusterId + "/consumer-groups/" + GROUP;
     return List.of(
         new Write("POST", t + "/messages", "{\"key\":\"k\",\"value\":\"v\"}"),
+        new Write("POST", t + "/messages/import", "{\"key\":\"k\",\"value\":\"v\"}\n", "application/x-ndjson"),
         new Write("POST", agent.topics(), "{\"name\":\"" + topics.unique("new") + "\",\"partitions\":1}"),
         new Write("PUT", t + "/config", "{\"set\":{\"retention.ms\":\"1000\"},\"reset\":[]}"),
         new Write("POST", t + "/partitions", "{\"totalCount\":4}"),
@@ -93,6 +98,11 @@ class ReadOnlyApiTest {
         new Write("DELETE", t, null),
         new Write("POST", agent.copies(), "{\"source\":\"" + topic + "\",\"target\":\"" + other + "\"}"),
         new Write("POST", agent.copies() + "/no-such-copy/resume", null),
+        new Write("POST", t + "/messages/republish", "{\"records\":[{\"partition\":0,\"offset\":0}],\"target\":\""
+            + other + "\"}"),
+        // A redrive's dry run writes nothing, but it is refused as well, as a reset's preview is.
+        new Write("POST", t + "/messages/republish", "{\"query\":{},\"targetFromHeader\":\"origin\",\"dryRun\":true}"),
+        new Write("DELETE", cluster + "/record-jobs/no-such-job", null),
         new Write("POST", groups + "/offsets/reset", "{\"strategy\":\"EARLIEST\",\"topics\":[\"" + topic + "\"]}"),
         // A preview writes nothing, but it is refused as well: the guard does not read bodies.
         new Write("POST", groups + "/offsets/reset",
@@ -123,7 +133,7 @@ class ReadOnlyApiTest {
     Snapshot before = Snapshot.take();
     for (Write write : writes()) {
       Api.Reply reply = agent.api.send(write.method(), write.path(), write.body(),
-          write.body() == null ? Map.of() : Map.of("Content-Type", "application/json"));
+          write.body() == null ? Map.of() : Map.of("Content-Type", write.contentType()));
       String what = write.method() + " " + write.path();
       assertEquals(403, reply.status(), what + ": " + reply.body());
       assertEquals("“Prod” is read-only in Nerio. Turn off Read-only in its connection to change it.",
@@ -134,6 +144,7 @@ class ReadOnlyApiTest {
 
     // Reads and the connection test still answer.
     assertEquals(200, agent.api.get(agent.topic(topic)).status());
+    assertEquals(200, agent.api.get("/api/v1/clusters/" + agent.clusterId + "/record-jobs").status(), "jobs stay readable");
     Api.Reply browsed = agent.api.get(agent.topic(topic) + "/messages?limit=10");
     assertEquals(200, browsed.status(), browsed.body());
     assertEquals(10, browsed.json().get("records").size(), browsed.body());

@@ -55,6 +55,20 @@ public final class ClientConfigs {
     return props;
   }
 
+  /**
+   * A producer of a bulk job's own (a topic copy, a republish): the idempotent producer's settings, with large
+   * batches, and bounded waits so that a deleted target ends the job instead of hanging it.
+   */
+  public static Map<String, Object> bulkProducer(ConnectionSettings s, String clientId) {
+    Map<String, Object> props = producer(s, clientId);
+    props.put(ProducerConfig.LINGER_MS_CONFIG, 20);
+    props.put(ProducerConfig.BATCH_SIZE_CONFIG, 1024 * 1024);
+    props.put(ProducerConfig.MAX_BLOCK_MS_CONFIG, 15_000);
+    props.put(ProducerConfig.REQUEST_TIMEOUT_MS_CONFIG, 30_000);
+    props.put(ProducerConfig.DELIVERY_TIMEOUT_MS_CONFIG, 60_000);
+    return props;
+  }
+
   /** A consumer without a group: the caller assigns and seeks; nothing is committed, no topic is created. */
   public static Map<String, Object> consumer(ConnectionSettings s, String clientId) {
     Map<String, Object> props = common(s, clientId);

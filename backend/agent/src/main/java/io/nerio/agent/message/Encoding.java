@@ -51,6 +51,17 @@ enum Encoding {
     if (name == null) {
       return fallback;
     }
+    // The spelling every export writes, without the trimming and case folding below (an import reads millions).
+    switch (name) {
+      case "STRING":
+        return STRING;
+      case "BASE64":
+        return BASE64;
+      case "NULL":
+        return NULL;
+      default:
+        break;
+    }
     try {
       return valueOf(name.trim().toUpperCase(Locale.ROOT));
     } catch (IllegalArgumentException e) {
@@ -66,6 +77,9 @@ enum Encoding {
     if (this == BASE64) {
       return base64(text, what);
     }
+    if (!hasSurrogates(text)) {
+      return text.getBytes(StandardCharsets.UTF_8); // nothing in it can be unpaired
+    }
     try {
       ByteBuffer encoded = StandardCharsets.UTF_8.newEncoder()
           .onMalformedInput(CodingErrorAction.REPORT)
@@ -77,6 +91,15 @@ enum Encoding {
     } catch (CharacterCodingException e) {
       throw Problem.badRequest("The " + what + " is not valid text: it holds an unpaired surrogate character.");
     }
+  }
+
+  private static boolean hasSurrogates(String text) {
+    for (int i = 0; i < text.length(); i++) {
+      if (Character.isSurrogate(text.charAt(i))) {
+        return true;
+      }
+    }
+    return false;
   }
 
   /** Standard base64 with padding and nothing else: no line breaks, no URL-safe letters, no loose bits. */

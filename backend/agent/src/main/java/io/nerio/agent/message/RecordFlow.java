@@ -9,7 +9,7 @@ import org.apache.kafka.clients.consumer.ConsumerRecord;
  * filter, and handed to the {@link RecordSink}. Browse and the live tail read through it; so will export and
  * search, each with its own filter and sink.
  */
-final class RecordFlow {
+final class RecordFlow implements RecordScan.Flow {
   private final RecordDecoder decoder;
   private final Predicate<MessageRecord> filter;
   private final RecordSink sink;
@@ -26,7 +26,8 @@ final class RecordFlow {
   }
 
   /** Decodes one record and, if the filter keeps it, hands it on; says whether it was kept. */
-  boolean accept(ConsumerRecord<byte[], byte[]> read, String position) throws IOException {
+  @Override
+  public boolean accept(ConsumerRecord<byte[], byte[]> read, String position) throws IOException {
     MessageRecord record = MessageRecord.of(read, decoder);
     if (!filter.test(record)) {
       return false;
@@ -35,8 +36,28 @@ final class RecordFlow {
     return true;
   }
 
+  /**
+   * The records a filter keeps handed on as read from Kafka, for a reader that writes them again and must not
+   * take its bytes from their text. A record is decoded only when there is a filter ({@code filter} null: all).
+   */
+  static RecordScan.Flow raw(RecordDecoder decoder, Predicate<MessageRecord> filter, RawSink sink) {
+    return (read, position) -> {
+      if (filter != null && !filter.test(MessageRecord.of(read, decoder))) {
+        return false;
+      }
+      sink.record(read);
+      return true;
+    };
+  }
+
+  /** Where {@link #raw} hands records on. */
+  interface RawSink {
+    void record(ConsumerRecord<byte[], byte[]> record) throws IOException;
+  }
+
   /** Ends one batch (a poll, or the whole of a browse). */
-  void flush() throws IOException {
+  @Override
+  public void flush() throws IOException {
     sink.flush();
   }
 }

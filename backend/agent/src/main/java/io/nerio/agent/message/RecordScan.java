@@ -29,6 +29,15 @@ final class RecordScan {
   /** Records of a partition between {@code start} (inclusive) and {@code end} (exclusive). */
   record Range(int partition, long start, long end) {}
 
+  /** Where each record of the ranges goes: decoded and filtered ({@link RecordFlow}), or handed on as read. */
+  interface Flow {
+    /** Takes one record; says whether it matched. */
+    boolean accept(ConsumerRecord<byte[], byte[]> record, String position) throws IOException;
+
+    /** Ends one batch (a poll, or a backward chunk). */
+    default void flush() throws IOException {}
+  }
+
   /** What the scan asks of its caller between polls. */
   interface Listener {
     /** After each poll: the scan's state, for progress. Throws to end the scan (a deleted topic, a gone client). */
@@ -44,7 +53,7 @@ final class RecordScan {
   private final Consumer<byte[], byte[]> consumer;
   private final String topic;
   private final Map<Integer, Cursor> cursors = new LinkedHashMap<>();
-  private final RecordFlow flow;
+  private final Flow flow;
   /** The record filter that runs before decoding (a key compared as bytes); null lets every record through. */
   private final Predicate<ConsumerRecord<byte[], byte[]>> raw;
   private final boolean backward;
@@ -55,7 +64,7 @@ final class RecordScan {
   private long scanned;
   private long matched;
 
-  RecordScan(Consumer<byte[], byte[]> consumer, String topic, List<Range> ranges, boolean backward, RecordFlow flow,
+  RecordScan(Consumer<byte[], byte[]> consumer, String topic, List<Range> ranges, boolean backward, Flow flow,
       Predicate<ConsumerRecord<byte[], byte[]>> raw, Integer limit, Long maxScanned, BooleanSupplier stopped,
       Listener listener) {
     this.consumer = consumer;

@@ -23,6 +23,7 @@ import java.util.function.Predicate;
 import org.apache.kafka.clients.admin.Admin;
 import org.apache.kafka.clients.admin.OffsetSpec;
 import org.apache.kafka.clients.admin.TopicDescription;
+import org.apache.kafka.clients.consumer.Consumer;
 import org.apache.kafka.clients.consumer.ConsumerRecord;
 import org.apache.kafka.common.KafkaException;
 import org.apache.kafka.common.TopicPartition;
@@ -129,8 +130,30 @@ public final class SearchService {
     }
   }
 
+  /**
+   * A scan of the query's matches on the consumer given, each handed on as read from Kafka, never from its text:
+   * for the readers that write records again. It watches its topic as a search does.
+   */
+  RecordScan matches(String clusterId, String topic, SearchQuery query, Consumer<byte[], byte[]> consumer,
+      RecordFlow.RawSink sink, BooleanSupplier stopped) {
+    TopicNames.check(topic);
+    Matcher matcher = new Matcher(query);
+    Plan plan = plan(clusterId, topic, query);
+    return new RecordScan(consumer, topic, plan.ranges(), query.direction() == SearchQuery.Direction.BACKWARD,
+        RecordFlow.raw(decoders.apply(clusterId), matcher.decodes() ? matcher : null, sink), matcher.key(),
+        query.limit(), query.maxScanned(), stopped, new Watch(clusterId, topic, null));
+  }
+
+  /** A forward scan of fixed ranges, handing on as read the records {@code wanted} keeps; watched the same way. */
+  RecordScan ranges(String clusterId, String topic, List<RecordScan.Range> ranges,
+      Predicate<ConsumerRecord<byte[], byte[]>> wanted, Consumer<byte[], byte[]> consumer, RecordFlow.RawSink sink,
+      BooleanSupplier stopped) {
+    return new RecordScan(consumer, topic, ranges, false, RecordFlow.raw(null, null, sink), wanted, null, null,
+        stopped, new Watch(clusterId, topic, null));
+  }
+
   /** A failed read explained: the topic is gone (404), or the client's own failure. */
-  private Problem gone(String clusterId, String topic, RuntimeException failure) {
+  Problem gone(String clusterId, String topic, RuntimeException failure) {
     try {
       partitions(clusterId, topic);
     } catch (Problem notThere) {
@@ -199,6 +222,11 @@ public final class SearchService {
       this.key = query.key();
       this.text = query.text() == null ? null : query.text().toLowerCase(Locale.ROOT);
       this.filter = query.filter() == null ? null : RecordFilter.compile(query.filter());
+    }
+
+    /** Whether a record must be decoded to be tested: the key alone is compared as bytes. */
+    boolean decodes() {
+      return text != null || filter != null;
     }
 
     /** The key compared as bytes, before anything is decoded; null when the query names no key. */

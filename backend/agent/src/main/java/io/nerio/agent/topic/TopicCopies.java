@@ -3,8 +3,10 @@ package io.nerio.agent.topic;
 import com.fasterxml.jackson.databind.ObjectMapper;
 import io.nerio.agent.core.DaemonThreads;
 import io.nerio.agent.core.Deadline;
+import io.nerio.agent.core.Pace;
 import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClientConfigs;
+import io.nerio.agent.store.BackgroundJobs;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.kafka.KafkaGateway;
@@ -17,7 +19,6 @@ import java.nio.file.Path;
 import java.time.Duration;
 import java.time.Instant;
 import java.util.ArrayList;
-import java.util.Comparator;
 import java.util.HashMap;
 import java.util.HashSet;
 import java.util.LinkedHashMap;
@@ -26,7 +27,6 @@ import java.util.Locale;
 import java.util.Map;
 import java.util.Set;
 import java.util.UUID;
-import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
@@ -40,7 +40,6 @@ import org.apache.kafka.clients.consumer.ConsumerRecord;
 import org.apache.kafka.clients.consumer.ConsumerRecords;
 import org.apache.kafka.clients.producer.KafkaProducer;
 import org.apache.kafka.clients.producer.Producer;
-import org.apache.kafka.clients.producer.ProducerConfig;
 import org.apache.kafka.clients.producer.ProducerRecord;
 import org.apache.kafka.common.KafkaFuture;
 import org.apache.kafka.common.TopicPartition;
@@ -75,48 +74,19 @@ public final class TopicCopies {
   private static final Duration LIMIT = Duration.ofSeconds(20);
 
   private final ClusterAccess access;
-  private final long maxRecordsPerSecond;
-  private final CopyRecords records;
-  private final Map<String, Job> jobs = new ConcurrentHashMap<>();
-  private final AtomicLong sequence = new AtomicLong();
+  private final Pace pace;
+  private final BackgroundJobs<Job, CopyRecords.Saved> jobs;
   private final ExecutorService runner = Executors.newCachedThreadPool(new DaemonThreads("topic-copy-"));
 
   /**
-   * {@code maxRecordsPerSecond}: a pace limit for every copy, 0 for none. The copies saved in {@code dataDir} come
+   * {@code pace}: the pace limit of every copy. The copies saved in {@code dataDir} come
    * back; one that was running when the agent stopped is shown as failed, ready to be resumed.
    */
-  public TopicCopies(ClusterAccess access, long maxRecordsPerSecond, Path dataDir, ObjectMapper json) {
+  public TopicCopies(ClusterAccess access, Pace pace, Path dataDir, ObjectMapper json) {
     this.access = access;
-    this.maxRecordsPerSecond = maxRecordsPerSecond;
-    this.records = new CopyRecords(dataDir, json);
-    for (CopyRecords.Saved saved : records.load()) {
-      try {
-        Job job = Job.restore(saved);
-        jobs.put(job.id, job);
-        sequence.accumulateAndGet(job.sequence, Math::max);
-      } catch (RuntimeException e) {
-        log.warn("a saved topic copy is incomplete and was left out: {}", e.toString());
-      }
-    }
-    if (!jobs.isEmpty()) {
-      // an interrupted copy is failed on disk too, and copies ended over an hour ago leave the file
-      prune();
-      save();
-    }
-  }
-
-  /** The pace limit from NERIO_AGENT_COPY_RATE (records per second), none when unset. */
-  public static long rateFromEnvironment(Map<String, String> env) {
-    String raw = env.get("NERIO_AGENT_COPY_RATE");
-    if (raw == null || raw.isBlank()) {
-      return 0;
-    }
-    try {
-      return Math.max(0, Long.parseLong(raw.trim()));
-    } catch (NumberFormatException e) {
-      log.warn("NERIO_AGENT_COPY_RATE is not a whole number ({}); copies run at full speed", raw);
-      return 0;
-    }
+    this.pace = pace;
+    this.jobs = new BackgroundJobs<>(dataDir, CopyRecords.FILE_NAME, "copies", CopyRecords.Saved.class, json,
+        Job::restore, Job::saved, KEEP);
   }
 
   public TopicCopy start(String clusterId, StartCopy request) {
@@ -129,7 +99,7 @@ public final class TopicCopies {
     if (TopicNames.isReserved(target)) {
       throw TopicErrors.internal(target, "copy messages into it");
     }
-    prune();
+    jobs.prune();
     requireNoRunningCopyInto(clusterId, target);
     Plan plan = access.admin(clusterId, LIMIT, admin -> {
       Deadline deadline = new Deadline(REQUEST_TIME);
@@ -162,19 +132,19 @@ public final class TopicCopies {
     Job job;
     synchronized (jobs) {
       requireNoRunningCopyInto(clusterId, target);
-      job = new Job(UUID.randomUUID().toString(), clusterId, source, target, sequence.incrementAndGet(), plan,
+      job = new Job(UUID.randomUUID().toString(), clusterId, source, target, jobs.nextSequence(), plan,
           Instant.now(), 0, request.deletesSource());
-      jobs.put(job.id, job);
+      jobs.put(job);
     }
     if (plan.targetPartitions < plan.sourcePartitions) {
       job.finish(TopicCopy.FAILED, "“" + target + "” has " + plan.targetPartitions + " partitions, fewer than the "
           + plan.sourcePartitions + " of “" + source + "”, and every message keeps its partition number. Add partitions"
           + " to “" + target + "”, then copy again.");
-      save();
+      jobs.save();
       return job.snapshot();
     }
     log.info("copy {}: {} → {} ({} messages)", job.id, source, target, plan.total());
-    save();
+    jobs.save();
     runner.execute(() -> run(job));
     return job.snapshot();
   }
@@ -234,23 +204,23 @@ public final class TopicCopies {
     Job job;
     synchronized (jobs) {
       requireNoRunningCopyInto(clusterId, old.target);
-      if (jobs.get(id) != old) {
+      if (jobs.find(clusterId, id) != old) {
         throw new Problem(409, "This copy was resumed already.", "Not resumable");
       }
-      job = new Job(id, clusterId, old.source, old.target, sequence.incrementAndGet(), plan.resumedAfter(skip),
+      job = new Job(id, clusterId, old.source, old.target, jobs.nextSequence(), plan.resumedAfter(skip),
           old.startedAt, done, old.deleteSource);
-      jobs.put(id, job);
+      jobs.put(job);
     }
     log.info("copy {} resumed: {} → {} ({} of {} messages copied before)", id, old.source, old.target, done,
         plan.total());
-    save();
+    jobs.save();
     runner.execute(() -> run(job));
     return job.snapshot();
   }
 
   /** One running copy per target: two at once would each write every message into it. */
   private void requireNoRunningCopyInto(String clusterId, String target) {
-    for (Job job : jobs.values()) {
+    for (Job job : jobs.all()) {
       if (job.clusterId.equals(clusterId) && job.target.equals(target) && job.state().equals(TopicCopy.RUNNING)) {
         throw new Problem(409, "A copy into “" + target + "” is already running (from “" + job.source + "”);"
             + " two at once would write every message twice. Wait for it to end or cancel it, then copy again.",
@@ -268,10 +238,8 @@ public final class TopicCopies {
     if (target == null || target.isBlank()) {
       throw Problem.badRequest("Name the target topic with the query parameter “target”.");
     }
-    prune();
-    return jobs.values().stream()
-        .filter(job -> job.clusterId.equals(clusterId) && job.target.equals(target))
-        .sorted(Comparator.comparingLong((Job job) -> job.sequence).reversed())
+    return jobs.newestFirst(clusterId)
+        .filter(job -> job.target.equals(target))
         .map(Job::snapshot)
         .toList();
   }
@@ -290,30 +258,18 @@ public final class TopicCopies {
     if (!job.done.await(CANCEL_WAIT_MS, TimeUnit.MILLISECONDS)) {
       // still draining: it is cancelled all the same, and nothing it does later changes the record
       job.finish(TopicCopy.CANCELLED, null);
-      save();
+      jobs.save();
     }
     return job.snapshot();
   }
 
   private Job require(String clusterId, String id) {
-    Job job = jobs.get(id);
-    if (job == null || !job.clusterId.equals(clusterId)) {
+    Job job = jobs.find(clusterId, id);
+    if (job == null) {
       throw Problem.notFound("There is no topic copy with the id “" + id + "”; copies are kept for an hour after"
           + " they end. Start the copy again if you need it.");
     }
     return job;
-  }
-
-  private void prune() {
-    Instant cutoff = Instant.now().minus(KEEP);
-    jobs.values().removeIf(job -> {
-      Instant finished = job.finishedAt();
-      return finished != null && finished.isBefore(cutoff);
-    });
-  }
-
-  private void save() {
-    records.save(() -> jobs.values().stream().sorted(Comparator.comparingLong(job -> job.sequence)).map(Job::saved).toList());
   }
 
   private void run(Job job) {
@@ -338,7 +294,7 @@ public final class TopicCopies {
       if (tail != null) {
         tail.close();
       }
-      save();
+      jobs.save();
       job.done.countDown();
     }
   }
@@ -362,7 +318,8 @@ public final class TopicCopies {
     ends.keySet().forEach(tp -> consumer.seek(tp, plan.ranges.get(tp)[0]));
 
     AtomicReference<Exception> writeFailure = new AtomicReference<>();
-    Producer<byte[], byte[]> producer = new KafkaProducer<>(producerConfig(gateway, job));
+    Producer<byte[], byte[]> producer = new KafkaProducer<>(
+        ClientConfigs.bulkProducer(gateway.settings(), "nerio-copy-" + shortId(job.id)));
     String[] outcome = null; // state and reason, recorded once the producer has closed
     try {
       Set<TopicPartition> remaining = new HashSet<>(ends.keySet());
@@ -408,14 +365,14 @@ public final class TopicCopies {
             consumer.pause(List.of(tp));
           }
         }
-        pace(job, sent, started);
+        pace.await(sent, started, () -> job.cancelRequested);
         if (System.currentTimeMillis() >= nextCheck) {
           String gone = missingTopic(job);
           if (gone != null) {
             outcome = new String[] {TopicCopy.FAILED, gone};
             return;
           }
-          save();
+          jobs.save();
           nextCheck = System.currentTimeMillis() + CHECK_EVERY_MS;
         }
       }
@@ -470,30 +427,6 @@ public final class TopicCopies {
           + e.getMessage() + "). Both topics exist now; delete “" + job.source + "” once the cause is fixed.";
     }
   }
-
-  /** Holds a copy back to the configured pace, waking early for a cancel. */
-  private void pace(Job job, long sent, long started) throws InterruptedException {
-    if (maxRecordsPerSecond <= 0) {
-      return;
-    }
-    long due = started + TimeUnit.SECONDS.toNanos(sent) / maxRecordsPerSecond;
-    while (!job.cancelRequested && System.nanoTime() < due) {
-      Thread.sleep(Math.min(50, Math.max(1, TimeUnit.NANOSECONDS.toMillis(due - System.nanoTime()))));
-    }
-  }
-
-  private static Map<String, Object> producerConfig(KafkaGateway gateway, Job job) {
-    Map<String, Object> config = ClientConfigs.producer(gateway.settings(), "nerio-copy-" + shortId(job.id));
-    // The cluster producer's settings (all in-sync replicas, idempotent), with large batches for a bulk copy and
-    // bounded waits so that a deleted target ends the copy instead of hanging it.
-    config.put(ProducerConfig.LINGER_MS_CONFIG, 20);
-    config.put(ProducerConfig.BATCH_SIZE_CONFIG, 1024 * 1024);
-    config.put(ProducerConfig.MAX_BLOCK_MS_CONFIG, 15_000);
-    config.put(ProducerConfig.REQUEST_TIMEOUT_MS_CONFIG, 30_000);
-    config.put(ProducerConfig.DELIVERY_TIMEOUT_MS_CONFIG, 60_000);
-    return config;
-  }
-
 
   /** The topic of the copy that no longer exists (the target first), or null when both do; one request for both. */
   private String missingTopic(Job job) {
@@ -570,12 +503,9 @@ public final class TopicCopies {
   }
 
   /** One run of a copy. Once it has left RUNNING it never changes again; a resumed copy is a new run. */
-  private static final class Job {
-    final String id;
-    final String clusterId;
+  private static final class Job extends BackgroundJobs.Job {
     final String source;
     final String target;
-    final long sequence;
     final Plan plan;
     final Instant startedAt;
     final boolean deleteSource;
@@ -591,11 +521,9 @@ public final class TopicCopies {
 
     Job(String id, String clusterId, String source, String target, long sequence, Plan plan, Instant startedAt,
         long copiedBefore, boolean deleteSource) {
-      this.id = id;
-      this.clusterId = clusterId;
+      super(id, clusterId, sequence);
       this.source = source;
       this.target = target;
-      this.sequence = sequence;
       this.plan = plan;
       this.startedAt = startedAt;
       this.deleteSource = deleteSource;
@@ -642,7 +570,8 @@ public final class TopicCopies {
       return state;
     }
 
-    synchronized Instant finishedAt() {
+    @Override
+    public synchronized Instant finishedAt() {
       return finishedAt;
     }
 
