@@ -24,13 +24,7 @@ bootstrap="127.0.0.1:$((port_base + 2))"
 libs="$kdir/libs"
 
 work="$(mktemp -d)"
-pids=()
-helper() { "$java" -cp "$jar" "$here/BenchKafka.java" "$@"; }
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  bench_cleanup
-}
-trap cleanup EXIT
+trap bench_exit EXIT
 
 private_broker_start
 agent_start "$jar"
@@ -57,7 +51,7 @@ import_url() { echo "$base/clusters/$cluster/topics/$1/messages/import${2:-}"; }
 # Uploads a file to the import endpoint as curl streams it; the answer in $work/timed.out.
 upload() { echo "curl -sS -X POST -T '$1' -H 'Content-Type: application/x-ndjson' -H 'Expect:' '$(import_url "$2" "${3:-}")'"; }
 
-for t in warm agent-ndjson agent-values kcat; do helper create "$bootstrap" "bench-import-$t" 6; done
+for t in warm agent-ndjson agent-values kcat; do bench_kafka create "$bootstrap" "bench-import-$t" 6; done
 # The import path warms up on a part of the file first, as it would in a session that has imported before.
 head -n 200000 "$work/records.ndjson" >"$work/warm.ndjson"
 timed "$(upload "$work/warm.ndjson" bench-import-warm)" >/dev/null

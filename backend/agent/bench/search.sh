@@ -26,13 +26,7 @@ port_base="${NERIO_BENCH_KAFKA_PORT_BASE:-21890}"
 bootstrap="127.0.0.1:$((port_base + 2))"
 
 work="$(mktemp -d)"
-pids=()
-helper() { "$java" -cp "$jar" "$here/BenchKafka.java" "$@"; }
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  bench_cleanup
-}
-trap cleanup EXIT
+trap bench_exit EXIT
 
 private_broker_start
 agent_start "$jar"
@@ -43,8 +37,8 @@ messages="$base/clusters/$cluster/topics/$topic/messages"
 urlencode() { jq -rn --arg v "$1" '$v | @uri'; }
 
 echo "load average: $(cut -d" " -f1-3 /proc/loadavg); $(nproc) cores; JDK $("$java" -version 2>&1 | head -n 1); $(kcat -V 2>&1 | head -n 1); $(jq --version)"
-helper create "$bootstrap" "$topic" 6
-helper orders "$bootstrap" "$topic" "$orders"
+bench_kafka create "$bootstrap" "$topic" 6
+bench_kafka orders "$bootstrap" "$topic" "$orders"
 
 # Runs one search to its end; prints "ms scanned matched done-reason".
 search() {
@@ -116,8 +110,8 @@ echo "stopped $(( stopped - left )) ms after the client left (goal at most 200 m
 echo
 printf '== Export of %s records of 100 B to NDJSON ==\n' "$export_records"
 small="bench-small"
-helper create "$bootstrap" "$small" 6
-helper produce "$bootstrap" "$small" "$export_records" 100
+bench_kafka create "$bootstrap" "$small" 6
+bench_kafka produce "$bootstrap" "$small" "$export_records" 100
 export_url="$base/clusters/$cluster/topics/$small/messages/export?format=ndjson"
 curl -s -o /dev/null "$export_url&maxScanned=100000"
 cpu_before="$(agent_cpu_ms)"

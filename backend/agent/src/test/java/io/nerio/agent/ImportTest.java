@@ -14,7 +14,6 @@ import java.net.http.HttpClient;
 import java.net.http.HttpRequest;
 import java.net.http.HttpResponse;
 import java.nio.charset.StandardCharsets;
-import java.time.Duration;
 import java.util.ArrayList;
 import java.util.HashSet;
 import java.util.List;
@@ -23,16 +22,15 @@ import java.util.Set;
 import java.util.TreeMap;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.TimeUnit;
+import java.util.stream.Collectors;
 import org.apache.kafka.clients.admin.ListOffsetsResult;
 import org.apache.kafka.clients.admin.OffsetSpec;
 import org.apache.kafka.clients.consumer.ConsumerRecord;
-import org.apache.kafka.clients.consumer.KafkaConsumer;
 import org.apache.kafka.clients.producer.KafkaProducer;
 import org.apache.kafka.clients.producer.ProducerRecord;
 import org.apache.kafka.common.TopicPartition;
 import org.apache.kafka.common.header.Header;
 import org.apache.kafka.common.header.internals.RecordHeader;
-import org.apache.kafka.common.serialization.ByteArrayDeserializer;
 import org.apache.kafka.common.serialization.ByteArraySerializer;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
@@ -69,23 +67,9 @@ class ImportTest {
   }
 
   /** Every record of the topic up to its end offsets as they are now, by partition, in offset order. */
-  static Map<Integer, List<ConsumerRecord<byte[], byte[]>>> readAll(String topic) {
-    try (KafkaConsumer<byte[], byte[]> consumer = new KafkaConsumer<>(Map.of("bootstrap.servers",
-        LocalKafka.plaintext()), new ByteArrayDeserializer(), new ByteArrayDeserializer())) {
-      List<TopicPartition> partitions = consumer.partitionsFor(topic).stream()
-          .map(p -> new TopicPartition(topic, p.partition())).toList();
-      Map<TopicPartition, Long> ends = consumer.endOffsets(partitions);
-      consumer.assign(partitions);
-      consumer.seekToBeginning(partitions);
-      Map<Integer, List<ConsumerRecord<byte[], byte[]>>> records = new TreeMap<>();
-      partitions.forEach(tp -> records.put(tp.partition(), new ArrayList<>()));
-      long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(60);
-      while (partitions.stream().anyMatch(tp -> consumer.position(tp) < ends.get(tp))) {
-        assertTrue(System.nanoTime() < deadline, "the topic was not read to its end within 60 s");
-        consumer.poll(Duration.ofMillis(200)).forEach(r -> records.get(r.partition()).add(r));
-      }
-      return records;
-    }
+  static Map<Integer, List<ConsumerRecord<byte[], byte[]>>> readAll(String topic) throws Exception {
+    return RepublishApiTest.readAll(topic).stream()
+        .collect(Collectors.groupingBy(ConsumerRecord::partition, TreeMap::new, Collectors.toList()));
   }
 
   private static String header(ConsumerRecord<byte[], byte[]> record, String name) {
@@ -212,23 +196,14 @@ class ImportTest {
     Map<Integer, List<ConsumerRecord<byte[], byte[]>>> before = readAll(source);
     Map<Integer, List<ConsumerRecord<byte[], byte[]>>> after = readAll(target);
     for (int p = 0; p < 3; p++) {
-      List<ConsumerRecord<byte[], byte[]>> was = before.get(p);
-      List<ConsumerRecord<byte[], byte[]>> now = after.get(p);
-      assertEquals(20, now.size(), "partition " + p);
-      for (int i = 0; i < was.size(); i++) {
-        String where = "partition " + p + ", record " + i;
-        assertArrayEquals(was.get(i).key(), now.get(i).key(), where);
-        assertArrayEquals(was.get(i).value(), now.get(i).value(), where);
-        assertEquals(was.get(i).timestamp(), now.get(i).timestamp(), where);
-        Header[] wasHeaders = was.get(i).headers().toArray();
-        Header[] nowHeaders = now.get(i).headers().toArray();
-        assertEquals(wasHeaders.length, nowHeaders.length, where);
-        for (int h = 0; h < wasHeaders.length; h++) {
-          assertEquals(wasHeaders[h].key(), nowHeaders[h].key(), where);
-          assertArrayEquals(wasHeaders[h].value(), nowHeaders[h].value(), where + ", header " + h);
-        }
-      }
+      assertEquals(20, after.get(p).size(), "partition " + p);
+      assertEquals(exact(before.get(p)), exact(after.get(p)), "partition " + p);
     }
+  }
+
+  /** Key, value, headers and timestamp of each record, byte for byte, in order. */
+  private static List<String> exact(List<ConsumerRecord<byte[], byte[]>> records) {
+    return records.stream().map(r -> RepublishApiTest.bytes(r) + " @" + r.timestamp()).toList();
   }
 
   @Test
@@ -278,7 +253,7 @@ class ImportTest {
       // The body was left unread, so the connection cannot carry another request.
       assertEquals("close", reply.header("Connection"), r.toString());
     }
-    assertEquals(0, readAll(topic).get(0).size());
+    assertEquals(0, RepublishApiTest.readAll(topic).size());
 
     // A compacted topic takes only records with a key: each keyless line is a failure of its own.
     Api.Reply reply = importFile(agent, compacted, "", bytes("{\"key\":\"a\",\"value\":\"1\"}\n{\"value\":\"2\"}\n"));
@@ -286,6 +261,18 @@ class ImportTest {
     assertEquals(1, reply.json().get("written").asLong());
     assertEquals("Topic “" + compacted + "” is compacted, so each record needs a key, and this line has none.",
         reply.json().get("failures").get(0).get("message").asText());
+
+    // The broker's own refusal of a record is that line's failure, in Kafka's words.
+    String recent = topics.unique("recent-only");
+    topics.create(recent, 1, Map.of("message.timestamp.before.max.ms", "3600000"));
+    reply = importFile(agent, recent, "", bytes("{\"timestamp\":1000,\"value\":\"from 1970\"}\n"));
+    assertEquals(200, reply.status(), reply.body());
+    assertEquals(0, reply.json().get("written").asLong(), reply.body());
+    assertEquals(1, reply.json().get("failed").asLong(), reply.body());
+    JsonNode refused = reply.json().get("failures").get(0);
+    assertEquals(1, refused.get("line").asInt());
+    assertTrue(refused.get("message").asText().startsWith("Kafka refused the record: ")
+        && refused.get("message").asText().contains("1000"), refused.toString());
   }
 
   @Test
