@@ -46,13 +46,23 @@ test('a read-only connection disables every write control, and the agent refuses
     }
 
     await page.goto(`/#/clusters/${clusterId}/topics/${topic}`);
-    for (const name of ['Produce', 'Add partitions', 'Edit config', 'Clone', 'Rename', 'Delete']) {
+    for (const name of ['Produce', 'Add partitions', 'Edit config', 'Clone', 'Redrive', 'Rename', 'Delete']) {
       await refuses(page, page.getByRole('button', { name, exact: true }));
     }
 
     await page.goto(`/#/clusters/${clusterId}/topics/${topic}/produce`);
     const send = page.getByRole('button', { name: 'Produce message' });
     await refuses(page, send);
+    await refuses(page, page.getByRole('button', { name: 'Import file…' }));
+
+    // Choosing records is a read; sending them again, or editing one to send, is a write.
+    const messages = `/#/clusters/${clusterId}/topics/${topic}/messages`;
+    await page.goto(messages);
+    await page.locator('.list-pane .row-check').first().check();
+    await refuses(page, page.getByRole('button', { name: 'Send to topic…' }));
+    await refuses(page, page.getByRole('button', { name: 'Edit and send' }));
+    // The producer was not opened.
+    await expect(page).toHaveURL(/\/messages$/);
 
     await page.goto(`/#/clusters/${clusterId}/consumer-groups/${encodeURIComponent(group)}`);
     await refuses(page, page.getByRole('button', { name: 'Reset offsets' }));

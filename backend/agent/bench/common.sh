@@ -43,6 +43,22 @@ time_runs() {
 }
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# Records per second: a count ($1) over milliseconds ($2).
+rate() { awk -v n="$1" -v ms="$2" 'BEGIN { printf "%.0f", n / (ms / 1000) }'; }
+# CPU time is the figure this loaded machine cannot blur: the agent's own (every thread) from /proc, a pipeline's
+# from time(1), which counts every process it waited for.
+agent_cpu_ms() { awk -v t="$(getconf CLK_TCK)" '{ printf "%.0f", ($14 + $15) * 1000 / t }' "/proc/$agent_pid/stat"; }
+# Runs a pipeline; prints "wall-ms cpu-ms", its output in $work/timed.out.
+timed() {
+  /usr/bin/time -f '%e %U %S' -o "$work/time.out" sh -c "$1" >"$work/timed.out"
+  awk '{ printf "%.0f %.0f\n", $1 * 1000, ($2 + $3) * 1000 }' "$work/time.out"
+}
+# Fails unless each command named is on the PATH (each is the Debian package of its name).
+needs() {
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$tool is needed (Debian package $tool)" >&2; exit 1; }
+  done
+}
 # The median and the least of the numbers on stdin, one a line.
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 least() { sort -n | head -n 1; }
@@ -71,6 +87,12 @@ pids=()
 bench_exit() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   bench_cleanup
+}
+
+# Saves the broker at $1 as a PLAINTEXT cluster of the agent whose API is at $2 (…/api/v1); prints the cluster's id.
+bench_cluster() {
+  curl -sf -H 'Content-Type: application/json' -d "{\"name\":\"Bench\",\"bootstrapServers\":\"$1\",\"securityProtocol\":\"PLAINTEXT\"}" \
+    "$2/clusters" | grep -oP '"id":"\K[^"]+'
 }
 
 # Kills the agent, stops the private broker and removes the scratch folder: the benchmarks' exit trap.

@@ -18,9 +18,7 @@ jcmd="${JAVA_HOME:+$JAVA_HOME/bin/}jcmd"
 jstat="${JAVA_HOME:+$JAVA_HOME/bin/}jstat"
 jar="$agent_dir/build/libs/nerio-agent.jar"
 
-for tool in jq curl; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (Debian package $tool)" >&2; exit 1; }
-done
+needs jq curl
 "$agent_dir/build.sh" >/dev/null
 kdir="$root/build/kafka-bench-republish"
 port_base="${NERIO_BENCH_KAFKA_PORT_BASE:-22170}"
@@ -32,8 +30,7 @@ trap bench_exit EXIT
 private_broker_start
 agent_start "$jar"
 api="http://127.0.0.1:$port/api/v1"
-cluster="$(curl -sf -H 'Content-Type: application/json' -d "{\"name\":\"Bench\",\"bootstrapServers\":\"$bootstrap\",\"securityProtocol\":\"PLAINTEXT\"}" \
-  "$api/clusters" | jq -r .id)"
+cluster="$(bench_cluster "$bootstrap" "$api")"
 base="$api/clusters/$cluster"
 source="bench-source"
 
@@ -41,9 +38,6 @@ echo "load average: $(cut -d" " -f1-3 /proc/loadavg); $(nproc) cores; JDK $("$ja
 bench_kafka create "$bootstrap" "$source" 6
 bench_kafka produce "$bootstrap" "$source" "$records" 100
 
-clock_ticks="$(getconf CLK_TCK)"
-agent_cpu_ms() { awk -v t="$clock_ticks" '{ printf "%.0f", ($14 + $15) * 1000 / t }' "/proc/$agent_pid/stat"; }
-rate() { awk -v n="$1" -v ms="$2" 'BEGIN { printf "%.0f", n / (ms / 1000) }'; }
 
 # Starts a job with POST $1 and body $2, then polls $3/{id} until it ends; prints "ms cpu-ms state count" where
 # count is the job's field $4.

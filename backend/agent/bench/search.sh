@@ -19,35 +19,26 @@ jcmd="${JAVA_HOME:+$JAVA_HOME/bin/}jcmd"
 jstat="${JAVA_HOME:+$JAVA_HOME/bin/}jstat"
 jar="$agent_dir/build/libs/nerio-agent.jar"
 
-for tool in kcat jq curl; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (Debian package $tool)" >&2; exit 1; }
-done
+needs kcat jq curl
 "$agent_dir/build.sh" >/dev/null
 kdir="$root/build/kafka-bench-search"
 port_base="${NERIO_BENCH_KAFKA_PORT_BASE:-21890}"
 bootstrap="127.0.0.1:$((port_base + 2))"
 
 work="$(mktemp -d)"
-pids=()
-helper() { "$java" -cp "$jar" "$here/BenchKafka.java" "$@"; }
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  bench_cleanup
-}
-trap cleanup EXIT
+trap bench_exit EXIT
 
 private_broker_start
 agent_start "$jar"
 base="http://127.0.0.1:$port/api/v1"
-cluster="$(curl -sf -H 'Content-Type: application/json' -d "{\"name\":\"Bench\",\"bootstrapServers\":\"$bootstrap\",\"securityProtocol\":\"PLAINTEXT\"}" \
-  "$base/clusters" | grep -oP '"id":"\K[^"]+')"
+cluster="$(bench_cluster "$bootstrap" "$base")"
 topic="bench-orders"
 messages="$base/clusters/$cluster/topics/$topic/messages"
 urlencode() { jq -rn --arg v "$1" '$v | @uri'; }
 
 echo "load average: $(cut -d" " -f1-3 /proc/loadavg); $(nproc) cores; JDK $("$java" -version 2>&1 | head -n 1); $(kcat -V 2>&1 | head -n 1); $(jq --version)"
-helper create "$bootstrap" "$topic" 6
-helper orders "$bootstrap" "$topic" "$orders"
+bench_kafka create "$bootstrap" "$topic" 6
+bench_kafka orders "$bootstrap" "$topic" "$orders"
 
 # Runs one search to its end; prints "ms scanned matched done-reason".
 search() {
@@ -60,16 +51,6 @@ search() {
   [ -n "$progress" ] || { echo "the search gave no progress:" >&2; head -c 2000 "$work/search.out" >&2; exit 1; }
   echo "$(( end - start )) $(grep -oP '"scanned":\K\d+' <<<"$progress") $(grep -oP '"matched":\K\d+' <<<"$progress") \
 $(grep -A1 '^event: done' "$work/search.out" | grep -oP '"reason":"\K\w+')"
-}
-rate() { awk -v n="$1" -v ms="$2" 'BEGIN { printf "%.0f", n / (ms / 1000) }'; }
-# CPU time is the figure this loaded machine cannot blur: the agent's own (every thread) from /proc, a pipeline's
-# from time(1), which counts every process it waited for.
-clock_ticks="$(getconf CLK_TCK)"
-agent_cpu_ms() { awk -v t="$clock_ticks" '{ printf "%.0f", ($14 + $15) * 1000 / t }' "/proc/$agent_pid/stat"; }
-# Runs a pipeline; prints "wall-ms cpu-ms", its output in $work/timed.out.
-timed() {
-  /usr/bin/time -f '%e %U %S' -o "$work/time.out" sh -c "$1" >"$work/timed.out"
-  awk '{ printf "%.0f %.0f\n", $1 * 1000, ($2 + $3) * 1000 }' "$work/time.out"
 }
 
 # The read path warms up on a part of the topic first, as it would in a session that has browsed before.
@@ -96,6 +77,7 @@ row "kcat -C -e | jq -c 'select(…)'" "$jq_ms" "$jq_cpu" "$orders" "$jq_matched
 row "kcat -C -e | grep -c" "$grep_ms" "$grep_cpu" "$orders" "$grep_matched"
 awk -v a="$ms" -v j="$jq_ms" -v ac="$cpu" -v jc="$jq_cpu" 'BEGIN { printf "agent / kcat+jq: %.2f× by wall time, %.2f× by CPU time (goal at least 2×); goal at least 100,000 records/s\n", j / a, jc / ac }'
 [ "$matched" = "$jq_matched" ] || echo "MATCH COUNTS DIFFER: agent $matched, jq $jq_matched"
+echo "load average after these runs: $(cut -d" " -f1-3 /proc/loadavg) on $(nproc) cores"
 heap_summary "$work/heap.log" "the scan"
 
 echo
@@ -129,8 +111,8 @@ echo "stopped $(( stopped - left )) ms after the client left (goal at most 200 m
 echo
 printf '== Export of %s records of 100 B to NDJSON ==\n' "$export_records"
 small="bench-small"
-helper create "$bootstrap" "$small" 6
-helper produce "$bootstrap" "$small" "$export_records" 100
+bench_kafka create "$bootstrap" "$small" 6
+bench_kafka produce "$bootstrap" "$small" "$export_records" 100
 export_url="$base/clusters/$cluster/topics/$small/messages/export?format=ndjson"
 curl -s -o /dev/null "$export_url&maxScanned=100000"
 cpu_before="$(agent_cpu_ms)"

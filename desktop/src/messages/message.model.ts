@@ -142,3 +142,104 @@ export interface SearchListener {
   /** The agent's sentence: a refusal before the stream opened, or a failure during the scan. */
   failed(message: string, refused: boolean): void;
 }
+
+/** A record named by where it lives; the agent reads its bytes from Kafka. */
+export interface RecordRef {
+  partition: number;
+  offset: number;
+}
+
+/** A search as the agent's republish takes it: the search's query keys as one JSON object, without a limit. */
+export interface RecordQuery {
+  from?: 'TIMESTAMP';
+  timestamp?: number;
+  to?: number;
+  direction?: SearchDirection;
+  key?: string;
+  text?: string;
+  filter?: string;
+}
+
+/** What the user chose to act on: records by position, or every match of a search (its count when known). */
+export type RecordChoice = { records: RecordRef[] } | { query: RecordQuery; count: number | null };
+
+export interface HeaderChanges {
+  add: { key: string; value: string }[];
+  remove: string[];
+}
+
+/** Which records to send again, and where: a list or a search, to one topic or to the topic each names in a header. */
+export interface RepublishRequest {
+  records?: RecordRef[];
+  query?: RecordQuery;
+  target?: string;
+  targetFromHeader?: string;
+  keepPartition: boolean;
+  keepTimestamp: boolean;
+  headers: HeaderChanges;
+  dryRun?: boolean;
+}
+
+export const JOB_RUNNING = 'RUNNING' as const;
+
+export type RecordJobState = 'RUNNING' | 'COMPLETED' | 'CANCELLED' | 'FAILED';
+
+/** A record that was not sent, and why. */
+export interface RecordFailure {
+  partition: number;
+  offset: number;
+  message: string;
+}
+
+/** A record whose header names a topic the cluster does not have. */
+export interface MissingTopic extends RecordRef {
+  topic: string;
+}
+
+/** A republish running in the agent, in the topic copy's shape. */
+export interface RecordJob {
+  id: string;
+  state: RecordJobState;
+  /** Null for a redrive, which sends each record to the topic its `targetFromHeader` names. */
+  target: string | null;
+  targetFromHeader?: string | null;
+  sent: number;
+  /** The records asked for; for a search, null until its scan has ended. */
+  total: number | null;
+  failed: number;
+  /** A redrive's records without the header or naming a missing topic. */
+  skipped?: number;
+  error: string | null;
+  startedAt: string | null;
+  finishedAt: string | null;
+  /** The first records it could not write. */
+  failures?: RecordFailure[];
+  /** A redrive's skipped records, the first of each kind. */
+  missingTopic?: MissingTopic[];
+  noHeader?: RecordRef[];
+}
+
+/** A redrive's dry run: how many records go to each topic, and those it would skip (the first of each, with their totals). */
+export interface RedrivePlan {
+  targets: Record<string, number>;
+  missingTopic: MissingTopic[];
+  missingTopicTotal?: number;
+  noHeader: RecordRef[];
+  noHeaderTotal?: number;
+  /** Records read; with an `end` other than END_OF_RANGE the counts are of those only. */
+  scanned?: number;
+  end?: string;
+}
+
+/** How an import reads its file: `keepPartition` sends each record to the partition its line names; `values` reads each line as a plain value. */
+export interface ImportOptions {
+  keepPartition: boolean;
+  values: boolean;
+}
+
+/** An import's answer once its last record is acknowledged; `line` counts from 1. */
+export interface ImportResult {
+  written: number;
+  failed: number;
+  failures: { line: number; message: string }[];
+}

@@ -4,9 +4,24 @@ import { Observable, catchError, filter, firstValueFrom, map, of, take } from 'r
 import { errorMessage } from '../shared/api/error-body';
 import { BackendService } from '../shared/api/backend.service';
 import { apiUrl } from '../shared/api/api-url';
+import { OPEN_XHR, Upload, uploadFile } from '../shared/api/upload';
 import { browseParams } from './browse-query';
 import { OPEN_EVENT_STREAM, followStream } from './live-tail';
-import { BrowseQuery, BrowseResult, LiveTailHandle, MessageRecord, ProduceRequest, ProduceResult, SearchListener, SearchQuery } from './message.model';
+import {
+  BrowseQuery,
+  BrowseResult,
+  LiveTailHandle,
+  MessageRecord,
+  ImportOptions,
+  ImportResult,
+  ProduceRequest,
+  ProduceResult,
+  RecordJob,
+  RedrivePlan,
+  RepublishRequest,
+  SearchListener,
+  SearchQuery,
+} from './message.model';
 import { ExportFormat, exportParams, searchParams } from './search-query';
 import { SEARCH_DISCONNECTED, SEARCH_REFUSED, followSearch } from './search-stream';
 
@@ -16,6 +31,7 @@ export class MessageService {
   private readonly http = inject(HttpClient);
   private readonly backend = inject(BackendService);
   private readonly openStream = inject(OPEN_EVENT_STREAM);
+  private readonly openXhr = inject(OPEN_XHR);
 
   browse(clusterId: string, topicName: string, query: BrowseQuery): Observable<BrowseResult> {
     return this.http.get<BrowseResult>(this.messagesUrl(clusterId, topicName), { params: browseParams(query) });
@@ -64,6 +80,49 @@ export class MessageService {
     return this.refusal(this.exportUrl(clusterId, topicName, query, format));
   }
 
+  /** Starts sending records again; answered with the running job. */
+  republish(clusterId: string, topicName: string, request: RepublishRequest): Observable<RecordJob> {
+    return this.http.post<RecordJob>(this.republishUrl(clusterId, topicName), request);
+  }
+
+  /** A redrive's dry run: where the records would go, sending none. */
+  redrivePlan(clusterId: string, topicName: string, request: RepublishRequest): Observable<RedrivePlan> {
+    return this.http.post<RedrivePlan>(this.republishUrl(clusterId, topicName), { ...request, dryRun: true });
+  }
+
+  recordJob(clusterId: string, jobId: string): Observable<RecordJob> {
+    return this.http.get<RecordJob>(this.jobUrl(clusterId, jobId));
+  }
+
+  /** Asks the agent to stop the job; answers the job as it stands. */
+  cancelRecordJob(clusterId: string, jobId: string): Observable<RecordJob> {
+    return this.http.delete<RecordJob>(this.jobUrl(clusterId, jobId));
+  }
+
+  /**
+   * Uploads a file of records to the topic, streamed from disk with its progress in bytes; answered once the
+   * last record is acknowledged.
+   */
+  importFile(
+    clusterId: string,
+    topicName: string,
+    file: Blob,
+    options: ImportOptions,
+    progress: (sent: number, total: number) => void,
+  ): Upload<ImportResult> {
+    return uploadFile<ImportResult>(this.openXhr, this.importUrl(clusterId, topicName, options), file, 'application/x-ndjson', progress);
+  }
+
+  /** Where a file of records is uploaded: the export's NDJSON, or with `values` one plain value a line. */
+  importUrl(clusterId: string, topicName: string, options: ImportOptions): string {
+    const params = new URLSearchParams();
+    // Plain values name no partition.
+    if (options.values) params.set('lines', 'values');
+    else if (options.keepPartition) params.set('keepPartition', 'true');
+    const query = params.size > 0 ? `?${params}` : '';
+    return `${this.messagesUrl(clusterId, topicName)}/import${query}`;
+  }
+
   /** One plain request for the address, dropped as soon as an answer that is no refusal begins. */
   private refusal(url: string): Promise<string | null> {
     const answer = this.http.get(url, { observe: 'events', reportProgress: true, responseType: 'text' }).pipe(
@@ -73,6 +132,14 @@ export class MessageService {
       catchError((failure: unknown) => of(errorMessage(failure, SEARCH_REFUSED))),
     );
     return firstValueFrom(answer, { defaultValue: null });
+  }
+
+  private republishUrl(clusterId: string, topicName: string): string {
+    return `${this.messagesUrl(clusterId, topicName)}/republish`;
+  }
+
+  private jobUrl(clusterId: string, jobId: string): string {
+    return apiUrl(this.backend.apiBase(), 'clusters', clusterId, 'record-jobs', jobId);
   }
 
   private messagesUrl(clusterId: string, topicName: string): string {

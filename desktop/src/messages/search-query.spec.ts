@@ -1,5 +1,5 @@
 import { SearchQuery } from './message.model';
-import { SearchForm, exportParams, noMatchSentence, scanFraction, searchParams, searchQuery } from './search-query';
+import { SearchForm, exportParams, noMatchSentence, recordQuery, scanFraction, searchParams, searchQuery } from './search-query';
 
 const FORM: SearchForm = { text: '', key: '', filter: '', from: '', to: '', direction: 'FORWARD', limit: 500 };
 const local = (text: string) => new Date(text).getTime();
@@ -61,5 +61,27 @@ describe('noMatchSentence', () => {
     [40, since(null, null), 'CANCELLED', 'No match in 40 records of orders, earliest → now, before the search was stopped.'],
   ] as const)('%d records, %j, %s', (scanned, query, end, sentence) => {
     expect(noMatchSentence(scanned, 'orders', query, end, now)).toBe(sentence);
+  });
+});
+
+describe('recordQuery', () => {
+  it.each<[string, Partial<SearchForm>, object]>([
+    ['an empty row: only the direction', {}, { direction: 'FORWARD' }],
+    [
+      'every key, the times as numbers, never the limit',
+      { text: 'rush', key: 'order 4711', filter: 'value.a == "x&y"', from: '2026-12-03T10:00', to: '2026-12-04T08:30', direction: 'BACKWARD', limit: 20 },
+      {
+        from: 'TIMESTAMP',
+        timestamp: local('2026-12-03T10:00'),
+        to: local('2026-12-04T08:30'),
+        direction: 'BACKWARD',
+        key: 'order 4711',
+        text: 'rush',
+        filter: 'value.a == "x&y"',
+      },
+    ],
+    ['a time at the epoch itself is kept', { from: new Date(0).toISOString().slice(0, 16) }, { from: 'TIMESTAMP', timestamp: local(new Date(0).toISOString().slice(0, 16)), direction: 'FORWARD' }],
+  ])('%s', (_case, over, expected) => {
+    expect(recordQuery(searchQuery({ ...FORM, ...over }))).toEqual(expected);
   });
 });

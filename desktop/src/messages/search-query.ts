@@ -1,6 +1,6 @@
 import { formatNumber } from '../shared/format/format';
 import { localMillis } from '../shared/format/local-time';
-import { PartitionProgress, SearchDirection, SearchEnd, SearchQuery } from './message.model';
+import { PartitionProgress, RecordQuery, SearchDirection, SearchEnd, SearchQuery } from './message.model';
 
 /** The search row as it stands. */
 export interface SearchForm {
@@ -50,6 +50,15 @@ export function searchParams(query: SearchQuery): URLSearchParams {
   if (query.filter !== '') params.set('filter', query.filter);
   if (query.limit !== null) params.set('limit', String(query.limit));
   return params;
+}
+
+/**
+ * The same search as one JSON object, for a request that acts on every match: the keys `searchParams` sends,
+ * numbers as numbers, and no limit (every match is meant).
+ */
+export function recordQuery(query: SearchQuery): RecordQuery {
+  const { limit: _limit, timestamp, to, ...keys } = Object.fromEntries(searchParams(query));
+  return { ...keys, ...(timestamp !== undefined ? { timestamp: Number(timestamp) } : {}), ...(to !== undefined ? { to: Number(to) } : {}) } as RecordQuery;
 }
 
 /** The keys of an export of the same search: every match, so no limit, and the file's format. */

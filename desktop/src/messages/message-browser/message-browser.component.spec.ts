@@ -1,5 +1,8 @@
+import { Dialog } from '@angular/cdk/dialog';
 import { HttpTestingController, TestRequest } from '@angular/common/http/testing';
-import { ComponentFixture } from '@angular/core/testing';
+import { Router } from '@angular/router';
+import { EMPTY } from 'rxjs';
+import { ComponentFixture, TestBed } from '@angular/core/testing';
 import { MessageHeader, MessageRecord, RecordSchema } from '../message.model';
 import { FakeEventStream, record } from '../testing/fake-event-stream';
 import { openMessageBrowser } from '../testing/message-browser-testing';
@@ -173,6 +176,71 @@ describe('MessageBrowserComponent', () => {
       await load(record({ offset: 1 }), record({ offset: 2, valueSchema: failedValue }));
       expect(host.querySelector('.raw-switch')).toBeNull();
       expect(note()).toBe('Shown raw: Schema 99 is not known to the registry.');
+    });
+  });
+
+  describe('choosing records', () => {
+    const boxes = () => [...host.querySelectorAll<HTMLInputElement>('.rows .row-check')];
+    const pageBox = () => host.querySelector('.page-check') as HTMLInputElement;
+    const bar = () => host.querySelector('.choice-count')?.textContent?.trim() ?? null;
+    const click = async (element: HTMLElement) => {
+      element.click();
+      await fixture.whenStable();
+    };
+
+    it('checks rows and the page with keyboard-reachable boxes, and counts them', async () => {
+      await answer(browse(), [1, 2, 3]);
+      expect(boxes().map((box) => [box.getAttribute('aria-label'), box.checked])).toEqual([
+        ['Choose record 0:3', false],
+        ['Choose record 0:2', false],
+        ['Choose record 0:1', false],
+      ]);
+      expect(bar()).toBeNull();
+      await click(boxes()[1]);
+      expect([bar(), pageBox().checked, pageBox().indeterminate]).toEqual(['1 record chosen', false, true]);
+      // The row itself still selects the record for the detail, without touching the boxes.
+      await click(host.querySelectorAll<HTMLButtonElement>('button.row')[0]);
+      expect(bar()).toBe('1 record chosen');
+      await click(pageBox());
+      expect([bar(), boxes().every((box) => box.checked), pageBox().indeterminate]).toEqual(['3 records chosen', true, false]);
+      await click(pageBox());
+      expect([bar(), boxes().some((box) => box.checked)]).toEqual([null, false]);
+    });
+
+    it('opens Send to topic with the records chosen, and Edit and send with the record shown', async () => {
+      const dialogs = vi.spyOn(TestBed.inject(Dialog), 'open').mockReturnValue({ closed: EMPTY } as never);
+      const navigate = vi.spyOn(TestBed.inject(Router), 'navigate').mockResolvedValue(true);
+      await answer(browse(), [1, 2]);
+      await click(boxes()[1]);
+      await click(boxes()[0]);
+      await click(button('Send to topic…'));
+      expect(dialogs.mock.calls[0][1]).toMatchObject({ data: { clusterId: 'c1', topicName: 'orders', choice: { records: [{ partition: 0, offset: 1 }, { partition: 0, offset: 2 }] } } });
+
+      await click(button('Edit and send'));
+      expect(navigate).toHaveBeenCalledWith(['/clusters', 'c1', 'topics', 'orders', 'produce'], {
+        state: { draft: expect.objectContaining({ key: { text: 'k', format: 'STRING', subject: '', version: null }, partition: 0 }) },
+      });
+    });
+
+    it('offers every match after a search, and a new query clears the choice', async () => {
+      await answer(browse(), [1]);
+      await click(boxes()[0]);
+      await click([...host.querySelectorAll<HTMLButtonElement>('[role=tab]')].find((tab) => tab.textContent?.trim() === 'Search')!);
+      host.querySelector('app-message-search form')!.dispatchEvent(new Event('submit'));
+      await fixture.whenStable();
+      const stream = streams.at(-1)!;
+      stream.open();
+      for (const offset of [10, 11]) stream.emit(JSON.stringify(record({ offset })), 'match');
+      stream.emit(JSON.stringify({ reason: 'END_OF_RANGE' }), 'done');
+      await fixture.whenStable();
+      expect(bar()).toBeNull();
+      await click(button('Select all 2 matches'));
+      expect([bar(), boxes().every((box) => box.checked), button('Select all 2 matches')]).toEqual(['All 2 matches chosen', true, undefined]);
+
+      await click([...host.querySelectorAll<HTMLButtonElement>('[role=tab]')].find((tab) => tab.textContent?.trim() === 'Browse')!);
+      await click(button('Load'));
+      await answer(browse(), [1]);
+      expect(bar()).toBeNull();
     });
   });
 });

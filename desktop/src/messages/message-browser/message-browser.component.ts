@@ -1,16 +1,21 @@
 import { ChangeDetectionStrategy, Component, computed, effect, inject, input, signal, untracked } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
 import { FormControl, FormGroup, ReactiveFormsModule } from '@angular/forms';
-import { RouterLink } from '@angular/router';
+import { Router, RouterLink } from '@angular/router';
+import { Dialog } from '@angular/cdk/dialog';
+import { WriteActionDirective } from '../../clusters/write-action.directive';
 import { saveText } from '../../shared/download/save-text';
 import { EmptyStateComponent } from '../../shared/empty-state/empty-state.component';
 import { CountPipe, NumberPipe } from '../../shared/format/format.pipes';
+import { formatCount } from '../../shared/format/format';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { browseQuery } from '../browse-query';
 import { JsonViewerComponent } from '../json-viewer/json-viewer.component';
-import { MessageRecord, POSITIONS, Position, recordId } from '../message.model';
+import { MessageRecord, POSITIONS, Position, RecordChoice, recordId } from '../message.model';
+import { produceDraft } from '../produce-draft';
+import { openSendToTopic } from '../send-to-topic-dialog/send-to-topic-dialog.component';
 import { LOCAL_DATE_TIME_PLACEHOLDER } from '../../shared/format/local-time';
 import { fullTimestamp, isTombstone, rowPreview, rowTime, valueFileName } from '../record-format';
 import { hasDecoded, shownSide } from '../record-schema';
@@ -38,6 +43,7 @@ export type BrowserMode = 'browse' | 'search';
     TooltipDirective,
     SegmentTabsComponent,
     MessageSearchComponent,
+    WriteActionDirective,
   ],
   providers: [MessageBrowserStore, MessageSearchStore],
   templateUrl: './message-browser.component.html',
@@ -47,6 +53,8 @@ export class MessageBrowserComponent {
   protected readonly store = inject(MessageBrowserStore);
   protected readonly search = inject(MessageSearchStore);
   private readonly toasts = inject(ToastService);
+  private readonly router = inject(Router);
+  private readonly dialog = inject(Dialog);
 
   readonly clusterId = input.required<string>();
   readonly topicName = input.required<string>();
@@ -75,6 +83,18 @@ export class MessageBrowserComponent {
     const selected = this.selected();
     return selected ? recordId(selected) : null;
   });
+
+  /** What the boxes (or "all matches") chose, to act on. */
+  protected readonly choice = computed((): RecordChoice | null => {
+    if (this.mode() === 'search') return this.search.choice();
+    const records = this.store.checkedItems().map(({ partition, offset }) => ({ partition, offset }));
+    return records.length > 0 ? { records } : null;
+  });
+  protected readonly pageChecked = computed(() => {
+    const records = this.records();
+    return this.mode() === 'search' ? this.search.allChecked(records) : this.store.allChecked(records);
+  });
+  protected readonly somePageChecked = computed(() => (this.mode() === 'search' ? this.search.checkedCount() : this.store.checkedCount()) > 0);
 
   /** Off: values written through a schema registry are shown as their decoded JSON. */
   protected readonly raw = signal(false);
@@ -133,6 +153,41 @@ export class MessageBrowserComponent {
       this.search.stop();
     }
     this.mode.set(mode);
+  }
+
+  protected isChecked(record: MessageRecord): boolean {
+    return this.mode() === 'search' ? this.search.isChecked(record) : this.store.isChecked(record);
+  }
+
+  protected check(record: MessageRecord): void {
+    if (this.mode() === 'search') this.search.check(record);
+    else this.store.toggleChecked(record);
+  }
+
+  protected checkPage(): void {
+    if (this.mode() === 'search') this.search.checkPage(this.records());
+    else this.store.toggleAll(this.records());
+  }
+
+  protected clearChoice(): void {
+    if (this.mode() === 'search') this.search.clearChoice();
+    else this.store.clearChecked();
+  }
+
+  /** "3 records chosen", "All 1,234 matches chosen", or every match of a search of unknown size. */
+  protected choiceText(choice: RecordChoice): string {
+    if ('records' in choice) return `${formatCount(choice.records.length, 'record')} chosen`;
+    return choice.count === null ? 'Every match of the search chosen' : `All ${formatCount(choice.count, 'match', 'matches')} chosen`;
+  }
+
+  protected sendToTopic(): void {
+    const choice = this.choice();
+    if (choice) openSendToTopic(this.dialog, { clusterId: this.clusterId(), topicName: this.topicName(), choice });
+  }
+
+  /** Opens the producer with this record's key, value, headers and partition, to change and send. */
+  protected editAndSend(record: MessageRecord): void {
+    void this.router.navigate(['/clusters', this.clusterId(), 'topics', this.topicName(), 'produce'], { state: { draft: produceDraft(record) } });
   }
 
   protected toggleRaw(): void {

@@ -154,3 +154,43 @@ describe('MessageBrowserStore', () => {
     expect([store.records(), store.truncated(), store.loadedOnce()]).toEqual([[], false, false]);
   });
 });
+
+describe('MessageBrowserStore check boxes', () => {
+  let store: InstanceType<typeof MessageBrowserStore>;
+  let http: HttpTestingController;
+  let streams: FakeEventStream[];
+
+  beforeEach(() => {
+    ({ http, streams } = setUpMessageTests());
+    store = createEnvironmentInjector([MessageBrowserStore], TestBed.inject(EnvironmentInjector)).get(MessageBrowserStore);
+  });
+  afterEach(() => http.verify());
+
+  async function browse(...offsets: number[]): Promise<void> {
+    const done = store.load('c1', 'orders', QUERY);
+    http.expectOne(() => true).flush({ records: offsets.map((offset) => record({ offset })), truncated: false });
+    await done;
+  }
+  const chosen = () => store.checkedItems().map((r) => `${r.partition}:${r.offset}`);
+
+  it.each<[string, (s: typeof store) => void]>([
+    ['a new read (another query)', (s) => void s.load('c1', 'orders', QUERY)],
+    ['a live tail', (s) => s.startLive('c1', 'orders', null)],
+    ['another topic', (s) => s.reset()],
+  ])('clears the boxes on %s', async (_case, change) => {
+    await browse(1, 2);
+    store.toggleAll(store.records());
+    expect(chosen()).toEqual(['0:2', '0:1']);
+    change(store);
+    expect(chosen()).toEqual([]);
+    http.match(() => true).forEach((req) => req.flush({ records: [], truncated: false }));
+  });
+
+  it('keeps what was checked while a live tail adds records in front', () => {
+    store.startLive('c1', 'orders', null);
+    streams[0].emitRecord(record({ partition: 1, offset: 7 }));
+    store.toggleChecked(store.records()[0]);
+    streams[0].emitRecord(record({ partition: 1, offset: 8 }));
+    expect([chosen(), store.allChecked(store.records())]).toEqual([['1:7'], false]);
+  });
+});

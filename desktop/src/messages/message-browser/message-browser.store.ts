@@ -1,9 +1,10 @@
 import { HttpErrorResponse } from '@angular/common/http';
 import { inject } from '@angular/core';
 import { patchState, signalStore, withHooks, withMethods, withState } from '@ngrx/signals';
+import { withChecked } from '../../shared/state/checked';
 import { latestOnly } from '../../shared/state/latest';
 import { ToastService } from '../../shared/toast/toast.service';
-import { BrowseQuery, LiveTailHandle, MessageRecord } from '../message.model';
+import { BrowseQuery, LiveTailHandle, MessageRecord, recordId } from '../message.model';
 import { MessageService } from '../message.service';
 
 /** The most records a live tail keeps on screen; the oldest fall off. */
@@ -48,6 +49,7 @@ export function keepNewest(incoming: MessageRecord[], records: MessageRecord[]):
 /** One topic's records on screen, from a bounded read or a live tail. Provided by the view, so it ends with it. */
 export const MessageBrowserStore = signalStore(
   withState(initialState),
+  withChecked<MessageRecord>(recordId),
   withMethods((store, messages = inject(MessageService), toasts = inject(ToastService)) => {
     let tail: LiveTailHandle | null = null;
     // The newest read; an answer for a topic the view has since left is dropped.
@@ -80,6 +82,7 @@ export const MessageBrowserStore = signalStore(
       reset(): void {
         stopLive();
         reads.cancel();
+        store.clearChecked();
         // "limit reached" goes with the records it described.
         patchState(store, { records: [], selected: null, loading: false, loadedOnce: false, truncated: false, dropped: 0 });
       },
@@ -88,6 +91,8 @@ export const MessageBrowserStore = signalStore(
         if (store.live()) {
           stopLive();
         }
+        // The boxes went with the query that showed them.
+        store.clearChecked();
         patchState(store, { loading: true });
         return reads.run(messages.browse(clusterId, topicName, query), {
           next: (result) => {
@@ -108,6 +113,7 @@ export const MessageBrowserStore = signalStore(
         if (tail) {
           return;
         }
+        store.clearChecked();
         patchState(store, { records: [], selected: null, truncated: false, live: true, paused: false, held: [], dropped: 0 });
         tail = messages.liveTail(clusterId, topicName, partition, receive, (message) => {
           toasts.error('Live tail stopped', message);

@@ -5,6 +5,8 @@ import { ToastService } from '../../shared/toast/toast.service';
 import { JsonViewerComponent } from '../json-viewer/json-viewer.component';
 import { JsonViewerStub, setUpMessageTests } from '../testing/message-testing';
 import { MessageProducerComponent } from './message-producer.component';
+import { ProduceDraft, produceDraft } from '../produce-draft';
+import { record } from '../testing/fake-event-stream';
 
 const URL = 'http://127.0.0.1:8090/api/v1/clusters/c1/topics/orders/messages';
 
@@ -190,5 +192,64 @@ describe('MessageProducerComponent', () => {
       expect(labelled('Value subject')?.getAttribute('aria-describedby')).toBe('produce-Value-subject-error');
       expect(toasts()).toEqual([]);
     });
+  });
+});
+
+describe('MessageProducerComponent filled from a record', () => {
+  afterEach(() => history.replaceState(null, ''));
+
+  async function openWith(draft: ProduceDraft) {
+    TestBed.overrideComponent(MessageProducerComponent, { remove: { imports: [JsonViewerComponent] }, add: { imports: [JsonViewerStub] } });
+    const { http } = setUpMessageTests(provideRouter([]));
+    // "Edit and send" hands the record over with the navigation; a reload finds it in the page's history entry.
+    history.replaceState({ draft }, '');
+    const fixture = TestBed.createComponent(MessageProducerComponent);
+    fixture.componentRef.setInput('clusterId', 'c1');
+    fixture.componentRef.setInput('topicName', 'orders');
+    await fixture.whenStable();
+    const host = fixture.nativeElement as HTMLElement;
+    const field = (label: string) => (host.querySelector(`[aria-label="${label}"]`) as HTMLInputElement | HTMLSelectElement | null)?.value ?? null;
+    return { fixture, http, host, field };
+  }
+
+  it('fills key, value, headers and partition, and sends them as the record had them', async () => {
+    const { fixture, http, host, field } = await openWith(
+      produceDraft(
+        record({
+          partition: 2,
+          key: 'AAE=',
+          keyEncoding: 'BASE64',
+          value: '{"id":4711}',
+          headers: [
+            { key: 'trace', value: 't-1', encoding: 'STRING' },
+            { key: 'bin', value: 'AAE=', encoding: 'BASE64' },
+          ],
+        }),
+      ),
+    );
+    expect([field('Key'), field('Key encoding'), field('Value'), field('Value encoding'), field('Header 1 name'), field('Header 1 value'), field('Header 2 name')]).toEqual([
+      'AAE=', 'BASE64', '{"id":4711}', 'STRING', 'trace', 't-1', null,
+    ]);
+    expect((host.querySelector('#produce-partition') as HTMLInputElement).value).toBe('2');
+    expect(host.querySelector('[role=note]')?.textContent?.trim()).toBe('1 header of the record left out: the producer writes text headers only.');
+
+    (host.querySelector('form') as HTMLFormElement).dispatchEvent(new Event('submit'));
+    await fixture.whenStable();
+    const sent = http.expectOne({ method: 'POST', url: URL });
+    expect(sent.request.body).toEqual({
+      key: 'AAE=', keyEncoding: 'BASE64', value: '{"id":4711}', valueEncoding: 'STRING', partition: 2,
+      headers: [{ key: 'trace', value: 't-1', encoding: 'STRING' }],
+    });
+    sent.flush({ partition: 2, offset: 10 });
+    http.verify();
+  });
+
+  it('fills a decoded value with its schema’s format, subject and version', async () => {
+    const valueSchema = { format: 'AVRO' as const, schemaId: 3, subject: 'orders-v2', version: 4, json: '{"id":1}', error: null };
+    const { host, field, http } = await openWith(produceDraft(record({ key: null, keyEncoding: 'NULL', value: 'AAAAAAMC', valueEncoding: 'BASE64', valueSchema })));
+    expect([field('Key'), field('Value encoding'), field('Value')]).toEqual(['', 'AVRO', '{"id":1}']);
+    const subject = host.querySelector('.subject-field input') as HTMLInputElement;
+    expect(subject.value).toBe('orders-v2');
+    http.match(() => true).forEach((req) => req.flush([4]));
   });
 });

@@ -2,7 +2,8 @@ import { NgTemplateOutlet } from '@angular/common';
 import { ChangeDetectionStrategy, Component, computed, effect, inject, input, signal, untracked } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
 import { FormArray, FormControl, FormGroup, ReactiveFormsModule, Validators } from '@angular/forms';
-import { RouterLink } from '@angular/router';
+import { Router, RouterLink } from '@angular/router';
+import { Dialog } from '@angular/cdk/dialog';
 import { firstValueFrom } from 'rxjs';
 import { errorMessage } from '../../shared/api/error-body';
 import { IconComponent } from '../../shared/icon/icon.component';
@@ -13,6 +14,8 @@ import { checkJson } from '../json-viewer/pretty-json';
 import { ProduceResult } from '../message.model';
 import { MessageService } from '../message.service';
 import { SIDE_FORMATS, buildProduceRequest } from '../produce-request';
+import { ProduceDraft } from '../produce-draft';
+import { openImportFile } from '../import-file-dialog/import-file-dialog.component';
 import { SchemaPicker } from './schema-picker';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 import { WriteActionDirective } from '../../clusters/write-action.directive';
@@ -34,6 +37,9 @@ const headerRow = () =>
 export class MessageProducerComponent {
   private readonly messages = inject(MessageService);
   private readonly toasts = inject(ToastService);
+  private readonly dialog = inject(Dialog);
+  /** A record to send again ("Edit and send"), handed over with the navigation here; applied once. */
+  private draft = readDraft(inject(Router));
 
   readonly clusterId = input.required<string>();
   readonly topicName = input.required<string>();
@@ -54,6 +60,8 @@ export class MessageProducerComponent {
   protected readonly jsonError = signal<string | null>(null);
   protected readonly lastResult = signal<ProduceResult | null>(null);
   protected readonly formError = signal<string | null>(null);
+  /** Headers of the record edited that the producer cannot write (not text), left out. */
+  protected readonly leftOutHeaders = signal(0);
 
   protected readonly valueEncoding = this.valuePicker.current;
   protected readonly previewValue = toSignal(this.form.controls.value.valueChanges, { initialValue: this.form.controls.value.value });
@@ -67,8 +75,36 @@ export class MessageProducerComponent {
       untracked(() => {
         this.keyPicker.resetSubject(topicName);
         this.valuePicker.resetSubject(topicName);
+        if (this.draft) {
+          this.fill(this.draft);
+          this.draft = null;
+        }
       });
     });
+  }
+
+  /** The fields as the record had them: key, value (decoded, with its schema), headers and partition. */
+  private fill(draft: ProduceDraft): void {
+    this.form.controls.headers.clear();
+    for (const header of draft.headers) {
+      const row = headerRow();
+      row.setValue(header);
+      this.form.controls.headers.push(row);
+    }
+    this.form.patchValue({ key: draft.key.text, value: draft.value.text, partition: draft.partition });
+    for (const [picker, side] of [
+      [this.keyPicker, draft.key],
+      [this.valuePicker, draft.value],
+    ] as const) {
+      picker.format.setValue(side.format);
+      if (side.subject !== '') picker.subject.setValue(side.subject);
+      picker.version.setValue(side.version === null ? '' : String(side.version));
+    }
+    this.leftOutHeaders.set(draft.leftOutHeaders);
+  }
+
+  protected importFile(): void {
+    openImportFile(this.dialog, { clusterId: this.clusterId(), topicName: this.topicName() });
   }
 
   protected addHeader(): void {
@@ -127,4 +163,11 @@ export class MessageProducerComponent {
       this.formError.set(errorMessage(failure, 'Could not produce the message.'));
     }
   }
+}
+
+/** The draft handed over with the navigation that opened the producer, or with the page's history entry. */
+function readDraft(router: Router): ProduceDraft | null {
+  const state = router.currentNavigation()?.extras.state ?? (typeof history === 'undefined' ? null : history.state);
+  const draft = (state as { draft?: ProduceDraft } | null)?.draft;
+  return draft && typeof draft === 'object' ? draft : null;
 }

@@ -122,3 +122,64 @@ describe('MessageSearchStore', () => {
     expect([store.refusal(), store.status(), next.closed]).toEqual([null, 'running', false]);
   });
 });
+
+describe('MessageSearchStore choice', () => {
+  let store: InstanceType<typeof MessageSearchStore>;
+  let http: HttpTestingController;
+  let streams: FakeEventStream[];
+
+  beforeEach(() => {
+    ({ http, streams } = setUpMessageTests());
+    store = createEnvironmentInjector([MessageSearchStore], TestBed.inject(EnvironmentInjector)).get(MessageSearchStore);
+  });
+  afterEach(() => http.verify());
+
+  /** A search with matches at these offsets, ended for the reason given (or still running). */
+  function searched(offsets: number[], end: string | null, query: SearchQuery = QUERY) {
+    store.start('c1', 'orders', query);
+    const stream = streams.at(-1)!;
+    stream.open();
+    for (const offset of offsets) stream.emit(JSON.stringify(record({ partition: 2, offset })), 'match');
+    if (end) stream.emit(JSON.stringify({ reason: end }), 'done');
+  }
+
+  it('chooses records by their boxes, by position only', () => {
+    searched([10, 11, 12], 'END_OF_RANGE');
+    store.check(store.matches()[2]);
+    store.check(store.matches()[0]);
+    expect(store.choice()).toEqual({ records: [{ partition: 2, offset: 12 }, { partition: 2, offset: 10 }] });
+  });
+
+  it.each<[string, string | null, boolean, number | null]>([
+    ['a scan of its whole range: the count is known', 'END_OF_RANGE', true, 2],
+    ['a search stopped at its limit: more may match', 'LIMIT', true, null],
+    ['a search the user stopped: the rest was not read', 'CANCELLED', true, null],
+    ['a running search: not offered', null, false, null],
+  ])('"all matches" after %s', (_case, end, offered, count) => {
+    searched([10, 11], end, { ...QUERY, text: 'rush', limit: 2 });
+    expect(store.canChooseAll()).toBe(offered);
+    store.chooseAllMatches();
+    if (!offered) {
+      expect(store.choice()).toBeNull();
+      return;
+    }
+    // The search itself is sent, with its keys and without its limit; every box on screen shows it.
+    expect(store.choice()).toEqual({ query: { direction: 'FORWARD', text: 'rush', filter: 'value.customer.id == 7' }, count });
+    expect(store.allChecked(store.matches())).toBe(true);
+  });
+
+  it('leaves "all matches" for the boxes when one is unchecked, and clears everything for a new search', () => {
+    searched([10, 11, 12], 'END_OF_RANGE');
+    store.chooseAllMatches();
+    store.check(store.matches()[1]);
+    expect([store.allMatches(), store.choice()]).toEqual([false, { records: [{ partition: 2, offset: 10 }, { partition: 2, offset: 12 }] }]);
+
+    store.chooseAllMatches();
+    searched([20], 'END_OF_RANGE');
+    expect([store.allMatches(), store.checkedCount(), store.choice()]).toEqual([false, 0, null]);
+
+    store.check(store.matches()[0]);
+    store.reset();
+    expect(store.choice()).toBeNull();
+  });
+});

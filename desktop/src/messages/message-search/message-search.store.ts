@@ -1,8 +1,9 @@
 import { computed, inject } from '@angular/core';
 import { patchState, signalStore, withComputed, withHooks, withMethods, withState } from '@ngrx/signals';
-import { LiveTailHandle, MessageRecord, SearchEnd, SearchProgress, SearchQuery } from '../message.model';
+import { withChecked } from '../../shared/state/checked';
+import { LiveTailHandle, MessageRecord, RecordChoice, SearchEnd, SearchProgress, SearchQuery, recordId } from '../message.model';
 import { MessageService } from '../message.service';
-import { noMatchSentence, scanFraction } from '../search-query';
+import { noMatchSentence, recordQuery, scanFraction } from '../search-query';
 
 export type SearchStatus = 'idle' | 'running' | 'ended' | 'failed';
 
@@ -19,6 +20,8 @@ interface SearchState {
   /** The search on screen, for the sentence of an empty result. */
   topicName: string;
   query: SearchQuery | null;
+  /** "Select all matches": the search itself is what is chosen, not the boxes on screen. */
+  allMatches: boolean;
 }
 
 const initialState: SearchState = {
@@ -31,12 +34,29 @@ const initialState: SearchState = {
   failure: null,
   topicName: '',
   query: null,
+  allMatches: false,
 };
 
 /** One search of a topic: its stream, its matches as they arrive, its progress and how it ended. Provided by the view. */
 export const MessageSearchStore = signalStore(
   withState(initialState),
+  withChecked<MessageRecord>(recordId),
   withComputed((store) => ({
+    /**
+     * How many records every match of the search is: known once the scan read its whole range; a search that
+     * stopped at its limit (or was stopped) has more matches than it showed.
+     */
+    matchCount: computed(() => (store.end() === 'END_OF_RANGE' ? store.matches().length : null)),
+    /** "Select all matches" is offered once a search has ended with some. */
+    canChooseAll: computed(() => store.status() === 'ended' && store.matches().length > 0 && store.query() !== null),
+  })),
+  withComputed((store) => ({
+    choice: computed((): RecordChoice | null => {
+      const query = store.query();
+      if (store.allMatches() && query) return { query: recordQuery(query), count: store.matchCount() };
+      const records = store.checkedItems().map(({ partition, offset }) => ({ partition, offset }));
+      return records.length > 0 ? { records } : null;
+    }),
     running: computed(() => store.status() === 'running'),
     /** Position through the range, 0 to 1; null before the first progress. */
     fraction: computed(() => {
@@ -63,6 +83,7 @@ export const MessageSearchStore = signalStore(
     return {
       start(clusterId: string, topicName: string, query: SearchQuery): void {
         close();
+        store.clearChecked();
         patchState(store, { ...initialState, status: 'running', topicName, query });
         search = messages.search(clusterId, topicName, query, {
           match: (record) => patchState(store, ({ matches, selected }) => ({ matches: [...matches, record], selected: selected ?? record })),
@@ -78,6 +99,31 @@ export const MessageSearchStore = signalStore(
         });
       },
 
+      /** One box: leaves "all matches" for the boxes as they stand. */
+      check(record: MessageRecord): void {
+        patchState(store, { allMatches: false });
+        store.toggleChecked(record);
+      },
+
+      /** The box over the page. */
+      checkPage(records: readonly MessageRecord[]): void {
+        patchState(store, { allMatches: false });
+        store.toggleAll(records);
+      },
+
+      /** Every match of the search, also those past the ones on screen; every box on screen shows it. */
+      chooseAllMatches(): void {
+        if (!store.canChooseAll()) return;
+        store.clearChecked();
+        store.toggleAll(store.matches());
+        patchState(store, { allMatches: true });
+      },
+
+      clearChoice(): void {
+        store.clearChecked();
+        patchState(store, { allMatches: false });
+      },
+
       /** Stops a running search; what it found stays, and it counts as ended by the user. */
       stop(): void {
         if (!search) return;
@@ -88,6 +134,7 @@ export const MessageSearchStore = signalStore(
       /** A new topic: no stream and nothing of the last search. */
       reset(): void {
         close();
+        store.clearChecked();
         patchState(store, initialState);
       },
 

@@ -13,6 +13,7 @@ import { DialogFooterComponent } from './dialog-footer.component';
         busyLabel="Saving…"
         [busy]="busy()"
         [submitType]="submitType()"
+        [done]="done()"
         (dismiss)="dismissed = dismissed + 1"
         (confirm)="confirmed = confirmed + 1"
       >
@@ -24,6 +25,7 @@ import { DialogFooterComponent } from './dialog-footer.component';
 class HostComponent {
   readonly busy = signal(false);
   readonly submitType = signal<'submit' | 'button'>('submit');
+  readonly done = signal(false);
   submits = 0;
   dismissed = 0;
   confirmed = 0;
@@ -60,5 +62,14 @@ describe('DialogFooterComponent', () => {
     buttons()[index].click();
     expect({ submits: host.submits, dismissed: host.dismissed }).toEqual(expected);
     expect(host.confirmed).toBe(index === 2 ? 1 : 0);
+  });
+
+  it('leaves only Close once the work was sent, which asks to dismiss and submits nothing', () => {
+    const { fixture, host, buttons } = render();
+    host.done.set(true);
+    fixture.detectChanges();
+    expect(buttons().map((b) => b.textContent?.trim())).toEqual(['Test', 'Close']);
+    buttons()[1].click();
+    expect({ submits: host.submits, dismissed: host.dismissed, confirmed: host.confirmed }).toEqual({ submits: 0, dismissed: 1, confirmed: 0 });
   });
 });

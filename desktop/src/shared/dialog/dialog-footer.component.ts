@@ -13,21 +13,25 @@ import { SpinnerComponent } from '../spinner/spinner.component';
   template: `
     <ng-content />
     <span class="spacer"></span>
-    <button type="button" class="btn btn-ghost" (click)="dismiss.emit()">Cancel</button>
-    <button
-      [type]="submitType()"
-      class="btn"
-      [class.btn-primary]="!danger()"
-      [class.btn-danger]="danger()"
-      [disabled]="busy()"
-      (click)="confirm.emit()"
-    >
-      @if (busy()) {
-        <app-spinner [size]="14" /> {{ busyLabel() }}
-      } @else {
-        {{ submitLabel() }}
-      }
-    </button>
+    @if (done()) {
+      <button type="button" class="btn btn-ghost" (click)="dismiss.emit()">Close</button>
+    } @else {
+      <button type="button" class="btn btn-ghost" (click)="dismiss.emit()">Cancel</button>
+      <button
+        [type]="submitType()"
+        class="btn"
+        [class.btn-primary]="!danger()"
+        [class.btn-danger]="danger()"
+        [disabled]="busy()"
+        (click)="confirm.emit()"
+      >
+        @if (busy()) {
+          <app-spinner [size]="14" /> {{ busyLabel() }}
+        } @else {
+          {{ submitLabel() }}
+        }
+      </button>
+    }
   `,
 })
 export class DialogFooterComponent {
@@ -38,6 +42,8 @@ export class DialogFooterComponent {
   readonly busy = input(false, { transform: booleanAttribute });
   /** The main button in the destructive style. */
   readonly danger = input(false, { transform: booleanAttribute });
+  /** The dialog's work was sent and goes on by itself: only "Close" is left. */
+  readonly done = input(false, { transform: booleanAttribute });
   /** "submit" submits the surrounding form; a dialog that is no form takes "button" and listens to `confirm`. */
   readonly submitType = input<'submit' | 'button'>('submit');
 

@@ -2,7 +2,8 @@ import { Dialog } from '@angular/cdk/dialog';
 import { ChangeDetectionStrategy, Component, DestroyRef, computed, effect, inject, input, signal, untracked } from '@angular/core';
 import { Router, RouterLink } from '@angular/router';
 import { stateBadge, stateLabel } from '../../consumer-groups/group-state';
-import { NumberPipe } from '../../shared/format/format.pipes';
+import { BytesPipe, NumberPipe } from '../../shared/format/format.pipes';
+import { partitionSizeNote } from '../topic-size';
 import { ConfigTableComponent } from '../../shared/config-table/config-table.component';
 import { filterConfigs, overridesFirst } from '../../shared/config-table/config-view';
 import { IconComponent } from '../../shared/icon/icon.component';
@@ -11,6 +12,7 @@ import { ToastService } from '../../shared/toast/toast.service';
 import { openAddPartitions } from '../add-partitions-dialog/add-partitions-dialog.component';
 import { openDeleteRecords } from '../delete-records-dialog/delete-records-dialog.component';
 import { openCloneTopic } from '../clone-topic-dialog/clone-topic-dialog.component';
+import { openRedrive } from '../../messages/redrive-dialog/redrive-dialog.component';
 import { CopyBannerComponent } from '../copy-banner/copy-banner.component';
 import { CopyBannerStore } from '../copy-banner/copy-banner.store';
 import { openTopicConfig } from '../topic-config-dialog/topic-config-dialog.component';
@@ -34,6 +36,7 @@ import { WriteActionDirective } from '../../clusters/write-action.directive';
     IconComponent,
     SpinnerComponent,
     NumberPipe,
+    BytesPipe,
     TooltipDirective, WriteActionDirective,
     SegmentTabsComponent,
     CopyBannerComponent,
@@ -63,6 +66,7 @@ export class TopicDetailComponent {
     { id: 'access', label: 'Access' },
   ];
   protected readonly inSync = inSync;
+  protected readonly partitionSizeNote = partitionSizeNote;
   protected readonly isInternal = isInternalTopic;
   protected readonly reasons = INTERNAL_TOPIC_REASONS;
   protected readonly stateBadge = stateBadge;
@@ -164,6 +168,11 @@ export class TopicDetailComponent {
         void this.router.navigate(['/clusters', clusterId, 'topics', result.name]);
       }
     });
+  }
+
+  /** Sends this topic's records to the topics their header names; the figures here do not change. */
+  protected redrive(): void {
+    openRedrive(this.dialog, { clusterId: this.clusterId(), topicName: this.store.detail()?.name ?? this.topicName() });
   }
 
   protected async rename(): Promise<void> {

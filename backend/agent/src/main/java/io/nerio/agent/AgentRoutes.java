@@ -16,6 +16,7 @@ import io.nerio.agent.broker.BrokerRoutes;
 import io.nerio.agent.broker.BrokerService;
 import io.nerio.agent.broker.HealthService;
 import io.nerio.agent.broker.ReassignmentService;
+import io.nerio.agent.message.ImportService;
 import io.nerio.agent.message.MessageRoutes;
 import io.nerio.agent.security.AclService;
 import io.nerio.agent.security.QuotaService;
@@ -67,7 +68,7 @@ final class AgentRoutes {
     Pace pace = Pace.fromEnvironment(System.getenv());
     // Search reads records as browse does: through the cluster's schema registry when it has one.
     SearchService search = new SearchService(access, messages.decoders());
-    MessageRoutes.register(router, messages, search);
+    MessageRoutes.register(router, messages, search, new ImportService(access));
     RecordJobRoutes.register(router, new RecordJobs(access, search, pace, dataDir, json));
     SchemaRegistryRoutes.register(router, new SchemaRegistryService(registries));
     TopicRoutes.register(router, new TopicService(access),

@@ -73,7 +73,11 @@ class ReadOnlyApiTest {
     assertEquals(readOnly, reply.json().get("readOnly").asBoolean());
   }
 
-  record Write(String method, String path, String body) {}
+  record Write(String method, String path, String body, String contentType) {
+    Write(String method, String path, String body) {
+      this(method, path, body, "application/json");
+    }
+  }
 
   /** Every write endpoint of a cluster, each with a body it would otherwise accept. */
   private static List<Write> writes() throws Exception {
@@ -85,6 +89,7 @@ class ReadOnlyApiTest {
     String groups = "/api/v1/clusters/" + agent.clusterId + "/consumer-groups/" + GROUP;
     return List.of(
         new Write("POST", t + "/messages", "{\"key\":\"k\",\"value\":\"v\"}"),
+        new Write("POST", t + "/messages/import", "{\"key\":\"k\",\"value\":\"v\"}\n", "application/x-ndjson"),
         new Write("POST", agent.topics(), "{\"name\":\"" + topics.unique("new") + "\",\"partitions\":1}"),
         new Write("PUT", t + "/config", "{\"set\":{\"retention.ms\":\"1000\"},\"reset\":[]}"),
         new Write("POST", t + "/partitions", "{\"totalCount\":4}"),
@@ -128,7 +133,7 @@ class ReadOnlyApiTest {
     Snapshot before = Snapshot.take();
     for (Write write : writes()) {
       Api.Reply reply = agent.api.send(write.method(), write.path(), write.body(),
-          write.body() == null ? Map.of() : Map.of("Content-Type", "application/json"));
+          write.body() == null ? Map.of() : Map.of("Content-Type", write.contentType()));
       String what = write.method() + " " + write.path();
       assertEquals(403, reply.status(), what + ": " + reply.body());
       assertEquals("“Prod” is read-only in Nerio. Turn off Read-only in its connection to change it.",

@@ -3,7 +3,9 @@ package io.nerio.agent.http;
 import com.fasterxml.jackson.databind.ObjectMapper;
 import io.nerio.agent.core.PageRequest;
 import io.nerio.agent.core.Problem;
+import java.io.FilterInputStream;
 import java.io.IOException;
+import java.io.InputStream;
 import java.net.URLDecoder;
 import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
@@ -28,6 +30,7 @@ public final class Exchange {
   private Map<String, String> params = Map.of();
   private Map<String, String> query;
   private byte[] body = NO_BODY;
+  private BodyStream bodyStream;
   private volatile boolean answered;
   private volatile int status;
 
@@ -71,6 +74,22 @@ public final class Exchange {
   /** The whole body, read before the handler runs. */
   void body(byte[] bytes) {
     this.body = bytes;
+  }
+
+  /** For a route whose body is streamed: the body as it arrives, read by the handler. */
+  void bodyStream(InputStream in) {
+    this.bodyStream = new BodyStream(in);
+  }
+
+  /**
+   * The body of a streamed route ({@link Router#postStream}), read as it arrives: a read blocks until more comes
+   * and fails with an IOException when the client stops sending before the end.
+   */
+  public InputStream bodyStream() {
+    if (bodyStream == null) {
+      throw new IllegalStateException("the route of " + rawPath() + " does not stream its body");
+    }
+    return bodyStream;
   }
 
   /** A path parameter, percent-decoded. */
@@ -163,6 +182,10 @@ public final class Exchange {
     answered = true;
     this.status = status;
     response.setStatus(status);
+    if (bodyStream != null && !bodyStream.ended) {
+      // The rest of the body is never read, so the connection cannot carry another request.
+      response.getHeaders().put(HttpHeader.CONNECTION, "close");
+    }
     // A HEAD answer never has a body.
     boolean empty = bytes == null || bytes.length == 0 || method().equals("HEAD");
     response.write(true, empty ? null : ByteBuffer.wrap(bytes), done);
@@ -189,6 +212,29 @@ public final class Exchange {
 
   int status() {
     return status;
+  }
+
+  /** Notes when the body has been read to its end. */
+  private static final class BodyStream extends FilterInputStream {
+    volatile boolean ended;
+
+    BodyStream(InputStream in) {
+      super(in);
+    }
+
+    @Override
+    public int read() throws IOException {
+      int b = super.read();
+      ended |= b < 0;
+      return b;
+    }
+
+    @Override
+    public int read(byte[] buffer, int offset, int length) throws IOException {
+      int n = super.read(buffer, offset, length);
+      ended |= n < 0;
+      return n;
+    }
   }
 
   private static Map<String, String> parseQuery(String raw) {

@@ -36,7 +36,9 @@ import org.slf4j.LoggerFactory;
 /**
  * The agent's HTTP front: Jetty on 127.0.0.1 does the protocol; on top of it the Host/Origin guard, CORS for the
  * console, the body rules (JSON only, bounded size), routing, event streams, and the error table for every
- * failure. Bodies are read without holding a thread, so clients that stall cost a socket, never a worker.
+ * failure. Bodies are read without holding a thread, so clients that stall cost a socket, never a worker. The one
+ * exception is a streamed upload ({@link Router#postStream}): its handler reads the body while it arrives, on a
+ * thread of a small pool of its own, and no limit holds for the whole body.
  */
 public final class HttpApi {
   private static final Logger log = LoggerFactory.getLogger(HttpApi.class);
@@ -51,6 +53,9 @@ public final class HttpApi {
   private static final int MAX_STREAMS = 32;
   /** Streams write a comment at least this often, so they may stay quiet longer than other connections. */
   private static final long STREAM_IDLE_TIMEOUT_MS = 120_000;
+  private static final int MAX_UPLOADS = 4;
+  /** An upload waits for its last acknowledgements with nothing sent either way: as long as a stream may be quiet. */
+  private static final long UPLOAD_IDLE_TIMEOUT_MS = STREAM_IDLE_TIMEOUT_MS;
   private static final String ALLOWED_METHODS = "GET, POST, PUT, DELETE, OPTIONS";
   private static final String ALLOWED_HEADERS = "Content-Type, Accept, Cache-Control, Pragma, Last-Event-ID";
 
@@ -126,8 +131,10 @@ public final class HttpApi {
 
     ThreadPoolExecutor streams = new ThreadPoolExecutor(0, MAX_STREAMS, 30, TimeUnit.SECONDS, new SynchronousQueue<>(),
         new DaemonThreads("event-stream-"));
+    ThreadPoolExecutor uploads = new ThreadPoolExecutor(0, MAX_UPLOADS, 30, TimeUnit.SECONDS, new SynchronousQueue<>(),
+        new DaemonThreads("upload-"));
     routes.setHandler(new Dispatcher(router, json, policy, errors, connector.getLocalPort(),
-        (QueuedThreadPool) server.getThreadPool(), streams));
+        (QueuedThreadPool) server.getThreadPool(), streams, uploads));
     server.addConnector(connector);
     try {
       connector.start();
@@ -168,9 +175,10 @@ public final class HttpApi {
     private final int port;
     private final QueuedThreadPool workers;
     private final ThreadPoolExecutor streams;
+    private final ThreadPoolExecutor uploads;
 
     Dispatcher(Router router, ObjectMapper json, OriginPolicy policy, ErrorMapper errors, int port,
-        QueuedThreadPool workers, ThreadPoolExecutor streams) {
+        QueuedThreadPool workers, ThreadPoolExecutor streams, ThreadPoolExecutor uploads) {
       this.router = router;
       this.json = json;
       this.policy = policy;
@@ -178,6 +186,7 @@ public final class HttpApi {
       this.port = port;
       this.workers = workers;
       this.streams = streams;
+      this.uploads = uploads;
     }
 
     @Override
@@ -196,6 +205,10 @@ public final class HttpApi {
         }
         Router.Match match = router.match(exchange.method(), segments(exchange.rawPath()));
         exchange.params(match.params());
+        if (match.streamedBody() != null) {
+          upload(exchange, match.streamedBody(), match.handler(), started);
+          return true;
+        }
         boolean hasBody = checkBody(exchange);
         if (match.stream() != null) {
           openStream(exchange, match.stream(), started);
@@ -240,6 +253,23 @@ public final class HttpApi {
         answerFailure(exchange, failure);
       } finally {
         finish(exchange, started);
+      }
+    }
+
+    /** Runs the handler of a streamed body on the upload pool; it reads the body itself, however long it is. */
+    private void upload(Exchange exchange, String mediaType, Handler handler, long started) {
+      if (framing(exchange) != 0) {
+        requireType(exchange, mediaType, "Send the request body with the content type " + mediaType + ".");
+      }
+      exchange.bodyStream(Content.Source.asInputStream(exchange.request()));
+      try {
+        uploads.execute(() -> {
+          exchange.request().getConnectionMetaData().getConnection().getEndPoint().setIdleTimeout(UPLOAD_IDLE_TIMEOUT_MS);
+          run(exchange, handler, started);
+        });
+      } catch (RejectedExecutionException full) {
+        throw new Problem(503, "The agent is receiving " + MAX_UPLOADS + " other uploads already. Send this one again"
+            + " once one of them has ended.", "Too many uploads");
       }
     }
 
@@ -320,6 +350,19 @@ public final class HttpApi {
      * which a declared length is held to before a byte of the body is read. True when there is a body to read.
      */
     private boolean checkBody(Exchange exchange) {
+      long declared = framing(exchange);
+      if (declared > MAX_BODY_BYTES) {
+        throw tooLarge(MAX_BODY_BYTES);
+      }
+      if (declared == 0) {
+        return false;
+      }
+      requireType(exchange, "application/json", "Send the request body as JSON, with the content type application/json.");
+      return true;
+    }
+
+    /** The declared length of the body, -1 for a chunked one; a body framed in any other way is refused. */
+    private static long framing(Exchange exchange) {
       String length = exchange.header("Content-Length");
       String encoding = exchange.header("Transfer-Encoding");
       if (encoding != null && !encoding.trim().equalsIgnoreCase("chunked")) {
@@ -337,19 +380,16 @@ public final class HttpApi {
           throw Problem.badRequest("The Content-Length header is not a number.");
         }
       }
-      if (declared > MAX_BODY_BYTES) {
-        throw tooLarge(MAX_BODY_BYTES);
-      }
-      if (declared == 0 && encoding == null) {
-        return false;
-      }
+      return encoding != null ? -1 : declared;
+    }
+
+    /** A body in another media type than the route takes is a 415. */
+    private static void requireType(Exchange exchange, String expected, String sentence) {
       String type = exchange.header("Content-Type");
       String mediaType = type == null ? "" : type.split(";", 2)[0].trim().toLowerCase(Locale.ROOT);
-      if (!mediaType.equals("application/json")) {
-        throw new Problem(415, "Send the request body as JSON, with the content type application/json.",
-            "Unsupported media type");
+      if (!mediaType.equals(expected)) {
+        throw new Problem(415, sentence, "Unsupported media type");
       }
-      return true;
     }
 
     /** What went wrong while the body came in: too much of it, malformed chunks, or a client that stopped. */

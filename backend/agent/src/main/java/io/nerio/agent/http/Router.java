@@ -42,7 +42,7 @@ public final class Router {
    * through. Every other POST, PUT and DELETE there is a write: a feature added later is guarded without asking.
    */
   public Router postRead(String template, Handler handler) {
-    return add(new Route("POST", split(template), handler, null, true));
+    return add(new Route("POST", split(template), handler, null, true, null));
   }
 
   /**
@@ -57,11 +57,19 @@ public final class Router {
 
   /** A GET endpoint whose answer is an event stream; see {@link StreamHandler}. */
   public synchronized Router stream(String template, StreamHandler handler) {
-    return add(new Route("GET", split(template), null, handler, true));
+    return add(new Route("GET", split(template), null, handler, true, null));
+  }
+
+  /**
+   * A POST whose body the handler reads itself while it arrives ({@link Exchange#bodyStream}): a bulk upload in
+   * {@code mediaType}, of any length, that is never held whole. It is a write, guarded like every other.
+   */
+  public Router postStream(String template, String mediaType, Handler handler) {
+    return add(new Route("POST", split(template), handler, null, false, mediaType));
   }
 
   public Router add(String method, String template, Handler handler) {
-    return add(new Route(method, split(template), handler, null, method.equals("GET")));
+    return add(new Route(method, split(template), handler, null, method.equals("GET"), null));
   }
 
   private synchronized Router add(Route route) {
@@ -86,7 +94,7 @@ public final class Router {
       }
       int literals = route.literalCount();
       if (literals > bestLiterals) {
-        best = new Match(route.handler, route.stream, params);
+        best = new Match(route.handler, route.stream, params, route.streamedBody);
         bestRoute = route;
         bestLiterals = literals;
       }
@@ -112,8 +120,11 @@ public final class Router {
     return Arrays.stream(template.split("/")).filter(s -> !s.isEmpty()).toList();
   }
 
-  /** Either {@code handler} or {@code stream} is set. */
-  public record Match(Handler handler, StreamHandler stream, Map<String, String> params) {}
+  /**
+   * Either {@code handler} or {@code stream} is set. {@code streamedBody} is the media type of a body the handler
+   * reads as it arrives, or null for a body read whole before the handler runs.
+   */
+  public record Match(Handler handler, StreamHandler stream, Map<String, String> params, String streamedBody) {}
 
   /** 405, with the methods the path does take. */
   public static final class MethodNotAllowed extends Problem {
@@ -129,7 +140,8 @@ public final class Router {
     }
   }
 
-  private record Route(String method, List<String> segments, Handler handler, StreamHandler stream, boolean read) {
+  private record Route(String method, List<String> segments, Handler handler, StreamHandler stream, boolean read,
+      String streamedBody) {
     /** The name of the prefix's last parameter in this route, when the route lies below the prefix; else null. */
     String below(List<String> prefix) {
       if (segments.size() <= prefix.size()) {

@@ -2,11 +2,11 @@ package io.nerio.agent.message;
 
 import io.nerio.agent.http.Router;
 
-/** The message endpoints of a topic: browse, produce, the live tail, search and export. */
+/** The message endpoints of a topic: browse, produce, the live tail, search, export and import. */
 public final class MessageRoutes {
   private MessageRoutes() {}
 
-  public static void register(Router router, MessageService messages, SearchService search) {
+  public static void register(Router router, MessageService messages, SearchService search, ImportService imports) {
     String base = "/api/v1/clusters/{clusterId}/topics/{topic}/messages";
     router
         .get(base, ex -> ex.ok(messages.browse(ex.path("clusterId"), ex.path("topic"), BrowseQuery.parse(ex::query))))
@@ -16,7 +16,10 @@ public final class MessageRoutes {
         .stream(base + "/search", (ex, stream) -> search.search(ex.path("clusterId"), ex.path("topic"),
             SearchQuery.parse(ex::query), stream))
         .stream(base + "/export", (ex, stream) -> search.export(ex.path("clusterId"), ex.path("topic"),
-            SearchQuery.parseUnlimited(ex::query), format(ex.query("format")), stream::attachment, stream::isOpen));
+            SearchQuery.parseUnlimited(ex::query), format(ex.query("format")), stream::attachment, stream::isOpen))
+        .postStream(base + "/import", "application/x-ndjson", ex -> ex.ok(imports.importRecords(ex.path("clusterId"),
+            ex.path("topic"), ImportOptions.of(ex.query("lines"), ex.queryBoolean("keepPartition", false)),
+            ex.bodyStream())));
   }
 
   private static SearchService.Format format(String raw) {

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Importing a file beside kcat, in one run on a private broker (its own folder and ports). A benchmark, not a test.
+#   backend/agent/bench/import.sh [records]   (default 1000000)
+# Figures, for [records] records of 100 B into topics of 6 partitions:
+#   - the agent's import of an NDJSON file (one exported record a line) and of the plain file (?lines=values),
+#     each sent by `curl -T`, beside `kcat -P -l` of the plain file: records/s by wall time and by CPU time;
+#   - the agent's heap: after a full collection before and after the imports, and sampled during them.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+agent_dir="$(cd "$here/.." && pwd)"
+root="$(cd "$agent_dir/../.." && pwd)"
+. "$here/common.sh"
+records="${1:-1000000}"
+java="${JAVA_HOME:+$JAVA_HOME/bin/}java"
+jcmd="${JAVA_HOME:+$JAVA_HOME/bin/}jcmd"
+jstat="${JAVA_HOME:+$JAVA_HOME/bin/}jstat"
+jar="$agent_dir/build/libs/nerio-agent.jar"
+
+needs kcat curl
+"$agent_dir/build.sh" >/dev/null
+kdir="$root/build/kafka-bench-import"
+port_base="${NERIO_BENCH_KAFKA_PORT_BASE:-21990}"
+bootstrap="127.0.0.1:$((port_base + 2))"
+libs="$kdir/libs"
+
+work="$(mktemp -d)"
+trap bench_exit EXIT
+
+private_broker_start
+agent_start "$jar"
+base="http://127.0.0.1:$port/api/v1"
+cluster="$(bench_cluster "$bootstrap" "$base")"
+
+echo "load average: $(cut -d" " -f1-3 /proc/loadavg); $(nproc) cores; JDK $("$java" -version 2>&1 | head -n 1); kcat $(kcat -V 2>&1 | grep -oP 'Version \K[^ ]+') (librdkafka $(kcat -V 2>&1 | grep -oP 'librdkafka \K[0-9.]+'))"
+
+# The same 100-byte values in both files: the plain one for kcat and ?lines=values, the NDJSON one as the export
+# writes records (without the fields an import ignores).
+awk -v n="$records" 'BEGIN { for (i = 1; i <= n; i++) printf "record-%093d\n", i }' >"$work/values.txt"
+awk '{ printf "{\"key\":null,\"keyEncoding\":\"NULL\",\"value\":\"%s\",\"valueEncoding\":\"STRING\",\"headers\":[]}\n", $0 }' \
+  "$work/values.txt" >"$work/records.ndjson"
+echo "files: $(wc -l <"$work/values.txt") lines; plain $(( $(stat -c %s "$work/values.txt") / 1048576 )) MiB, NDJSON $(( $(stat -c %s "$work/records.ndjson") / 1048576 )) MiB"
+
+# The records a topic holds: the sum of its partitions' end offsets.
+held() { kafka_tool org.apache.kafka.tools.GetOffsetShell --bootstrap-server "$bootstrap" --topic "$1" | awk -F: '{ n += $3 } END { print n }'; }
+# The agent's used heap after a full collection, in MiB.
+heap_after_gc() {
+  "$jcmd" "$agent_pid" GC.run >/dev/null
+  "$jstat" -gc "$agent_pid" | awk 'NR == 2 { printf "%.1f", ($3 + $4 + $6 + $8) / 1024 }'
+}
+import_url() { echo "$base/clusters/$cluster/topics/$1/messages/import${2:-}"; }
+# Uploads a file to the import endpoint as curl streams it; the answer in $work/timed.out.
+upload() { echo "curl -sS -X POST -T '$1' -H 'Content-Type: application/x-ndjson' -H 'Expect:' '$(import_url "$2" "${3:-}")'"; }
+
+for t in warm agent-ndjson agent-values kcat; do bench_kafka create "$bootstrap" "bench-import-$t" 6; done
+# The import path warms up on a part of the file first, as it would in a session that has imported before.
+head -n 200000 "$work/records.ndjson" >"$work/warm.ndjson"
+timed "$(upload "$work/warm.ndjson" bench-import-warm)" >/dev/null
+
+heap_before="$(heap_after_gc)"
+"$jstat" -gc "$agent_pid" 500 >"$work/heap.log" &
+pids+=($!)
+jstat_pid=$!
+cpu_before="$(agent_cpu_ms)"
+read -r ndjson_ms ndjson_curl_cpu < <(timed "$(upload "$work/records.ndjson" bench-import-agent-ndjson)")
+ndjson_answer="$(cat "$work/timed.out")"
+ndjson_cpu=$(( $(agent_cpu_ms) - cpu_before + ndjson_curl_cpu ))
+cpu_before="$(agent_cpu_ms)"
+read -r values_ms values_curl_cpu < <(timed "$(upload "$work/values.txt" bench-import-agent-values "?lines=values")")
+values_answer="$(cat "$work/timed.out")"
+values_cpu=$(( $(agent_cpu_ms) - cpu_before + values_curl_cpu ))
+kill "$jstat_pid" 2>/dev/null || true
+heap_after="$(heap_after_gc)"
+read -r kcat_ms kcat_cpu < <(timed "kcat -P -b $bootstrap -t bench-import-kcat -l $work/values.txt")
+
+echo
+printf '== Import of %s records of 100 B into 6 partitions ==\n' "$records"
+printf '%-44s %8s %8s %10s %12s %16s\n' "" "ms" "CPU ms" "held" "records/s" "records/CPU-s"
+row() { printf '%-44s %8s %8s %10s %12s %16s\n' "$1" "$2" "$3" "$4" "$(rate "$records" "$2")" "$(rate "$records" "$3")"; }
+row "agent import, NDJSON (curl -T)" "$ndjson_ms" "$ndjson_cpu" "$(held bench-import-agent-ndjson)"
+row "agent import, ?lines=values (curl -T)" "$values_ms" "$values_cpu" "$(held bench-import-agent-values)"
+row "kcat -P -l (acks=all by default)" "$kcat_ms" "$kcat_cpu" "$(held bench-import-kcat)"
+echo "answers: NDJSON $ndjson_answer; values $values_answer"
+awk -v a="$ndjson_ms" -v v="$values_ms" -v k="$kcat_ms" 'BEGIN { printf "agent / kcat speed: NDJSON %.2f×, plain values %.2f× (goal at least 1×)\n", k / a, k / v }'
+echo "agent heap after a full collection: $heap_before MiB before the imports, $heap_after MiB after"
+heap_summary "$work/heap.log" "the imports"

@@ -1,0 +1,100 @@
+package io.nerio.agent.message;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.util.Arrays;
+
+/**
+ * Lines of a stream one at a time, each at most {@code limit} bytes: a longer line is read to its end and dropped,
+ * and reported as too long, so memory stays within the limit whatever comes. Lines end with LF; a CR before it is
+ * dropped too. The last line needs no LF.
+ */
+final class LineReader {
+  private final InputStream in;
+  private final int limit;
+  private final byte[] chunk = new byte[64 * 1024];
+  private int position;
+  private int end;
+  private byte[] line = new byte[4096];
+  private int length;
+  private boolean tooLong;
+  private long number;
+
+  LineReader(InputStream in, int limit) {
+    this.in = in;
+    this.limit = limit;
+  }
+
+  /** Moves to the next line; false at the end of the stream. */
+  boolean next() throws IOException {
+    length = 0;
+    tooLong = false;
+    boolean started = false;
+    while (true) {
+      if (position == end) {
+        int read = in.read(chunk);
+        if (read < 0) {
+          if (!started) {
+            return false;
+          }
+          break;
+        }
+        position = 0;
+        end = read;
+        continue;
+      }
+      started = true;
+      int from = position;
+      int newline = from;
+      while (newline < end && chunk[newline] != '\n') {
+        newline++;
+      }
+      append(from, newline - from);
+      if (newline < end) {
+        position = newline + 1;
+        break;
+      }
+      position = end;
+    }
+    number++;
+    if (!tooLong && length > 0 && line[length - 1] == '\r') {
+      length--;
+    }
+    return true;
+  }
+
+  private void append(int from, int count) {
+    if (tooLong || count == 0) {
+      return;
+    }
+    if (length + count > limit) {
+      tooLong = true;
+      length = 0;
+      return;
+    }
+    if (length + count > line.length) {
+      line = Arrays.copyOf(line, Math.min(limit, Math.max(line.length * 2, length + count)));
+    }
+    System.arraycopy(chunk, from, line, length, count);
+    length += count;
+  }
+
+  /** The line's number, from 1. */
+  long number() {
+    return number;
+  }
+
+  /** True when the line was over the limit; its bytes are then gone. */
+  boolean tooLong() {
+    return tooLong;
+  }
+
+  /** The line's bytes, valid until the next call: {@code bytes()[0 .. length())}. */
+  byte[] bytes() {
+    return line;
+  }
+
+  int length() {
+    return length;
+  }
+}
