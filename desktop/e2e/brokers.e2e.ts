@@ -27,6 +27,19 @@ test('brokers lead to a broker configuration that is changed and reset, and to t
       await row.click();
     });
 
+    await test.step('the topic list and its detail show the bytes the record takes on disk', async () => {
+      await page.goto(`/#/clusters/${clusterId}/topics`);
+      await page.getByLabel('Search topics').fill(topic);
+      const topicRow = page.getByRole('row').filter({ hasText: topic });
+      await expect(topicRow).toHaveCount(1, { timeout: 30_000 });
+      await expect(topicRow.locator('td.size')).toHaveText(/^[1-9]\d* B$/);
+      await expect(topicRow.locator('.badge')).toHaveCount(0);
+      await topicRow.click();
+      await expect(page.locator('.lane:not(.lane-head) .size')).toHaveText(/^[1-9]\d* B$/, { timeout: 30_000 });
+      await page.goto(`/#/clusters/${clusterId}/brokers`);
+      await page.getByRole('row', { name: 'Broker 1' }).click();
+    });
+
     const valueCell = page.getByRole('row').filter({ has: page.locator('td.key', { hasText: new RegExp(`^${key}`) }) });
 
     await test.step('a setting is added as a broker override and shown first', async () => {

@@ -77,6 +77,7 @@ row "kcat -C -e | jq -c 'select(…)'" "$jq_ms" "$jq_cpu" "$orders" "$jq_matched
 row "kcat -C -e | grep -c" "$grep_ms" "$grep_cpu" "$orders" "$grep_matched"
 awk -v a="$ms" -v j="$jq_ms" -v ac="$cpu" -v jc="$jq_cpu" 'BEGIN { printf "agent / kcat+jq: %.2f× by wall time, %.2f× by CPU time (goal at least 2×); goal at least 100,000 records/s\n", j / a, jc / ac }'
 [ "$matched" = "$jq_matched" ] || echo "MATCH COUNTS DIFFER: agent $matched, jq $jq_matched"
+echo "load average after these runs: $(cut -d" " -f1-3 /proc/loadavg) on $(nproc) cores"
 heap_summary "$work/heap.log" "the scan"
 
 echo

@@ -72,10 +72,13 @@ export interface MoveTarget extends PartitionRef {
   replicas: number[];
 }
 
+/** `copiedBytes` of `totalBytes`: what the new replicas hold of the leader's size; null when a broker did not answer. */
 export interface ReassignmentInProgress extends PartitionRef {
   replicas: number[];
   adding: number[];
   removing: number[];
+  copiedBytes: number | null;
+  totalBytes: number | null;
 }
 
 export interface CancelResult extends PartitionRef {

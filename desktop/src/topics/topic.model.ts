@@ -4,6 +4,14 @@ export interface TopicSummary {
   internal: boolean;
   partitionCount: number;
   replicationFactor: number;
+  /** Bytes on disk of the partitions' leader replicas; null when a leader is missing or did not answer. */
+  size: number | null;
+  /** Partitions with a replica out of sync. */
+  underReplicated: number;
+  /** Partitions without a leader. */
+  offline: number;
+  /** Leaders of this topic's partitions that did not tell their sizes in time. */
+  unansweredBrokers: number[];
 }
 
 export interface PartitionDetail {
@@ -14,6 +22,8 @@ export interface PartitionDetail {
   beginningOffset: number;
   endOffset: number;
   messageCount: number;
+  /** Bytes on disk of the leader replica; null without a leader or an answer from it. */
+  size: number | null;
 }
 
 export interface TopicConfigEntry {

@@ -67,6 +67,10 @@ AgentSupervisor::AgentSupervisor(Passkey, std::filesystem::path java_path,
 
 void AgentSupervisor::emit(Stream stream, std::string_view line) const { write_line(options_.sink, stream, line); }
 
+void AgentSupervisor::changed() const {
+  if (options_.on_change) options_.on_change();
+}
+
 void AgentSupervisor::spawn_supervisor(std::uint64_t generation) {
   try {
     std::thread([self = shared_from_this(), generation] { self->supervise(generation); }).detach();
@@ -125,10 +129,13 @@ bool AgentSupervisor::is_current(std::uint64_t generation) const {
 
 void AgentSupervisor::report_failure(std::uint64_t generation, const std::string& message) {
   emit(Stream::err, "[agent] " + message);
-  std::lock_guard lock(mutex_);
-  if (shared_.generation != generation) return;
-  shared_.state = AgentState::failed;
-  shared_.last_error = message;
+  {
+    std::lock_guard lock(mutex_);
+    if (shared_.generation != generation) return;
+    shared_.state = AgentState::failed;
+    shared_.last_error = message;
+  }
+  changed();
 }
 
 bool AgentSupervisor::sleep_unless_superseded(std::uint64_t generation, std::uint32_t seconds) {
@@ -231,6 +238,7 @@ void AgentSupervisor::run_launches(std::uint64_t g) {
       shared_.state = AgentState::restarting;
       shared_.last_error = message;
     }
+    changed();
     emit(Stream::out, "[agent] restarting in " + delay_text(delay) + " (attempt " + std::to_string(attempt) +
                           " of " + std::to_string(kRestartAttempts) + ")");
     if (!sleep_unless_superseded(g, delay)) return;
@@ -275,14 +283,17 @@ std::optional<AgentSupervisor::Launch> AgentSupervisor::launch_agent(std::uint64
   emit(Stream::out,
        "[agent] started (pid " + std::to_string(started.child->pid()) + ") on port " + std::to_string(port));
 
-  std::lock_guard lock(mutex_);
-  if (shared_.generation != g) {
-    // Superseded while starting: this process is nobody else's to kill.
-    started.child->kill_and_reap();
-    return std::nullopt;
+  {
+    std::lock_guard lock(mutex_);
+    if (shared_.generation != g) {
+      // Superseded while starting: this process is nobody else's to kill.
+      started.child->kill_and_reap();
+      return std::nullopt;
+    }
+    shared_.port = port;
+    shared_.child = std::move(started.child);
   }
-  shared_.port = port;
-  shared_.child = std::move(started.child);
+  changed();
   return Launch{port, log_length};
 }
 
@@ -318,13 +329,18 @@ std::optional<AgentSupervisor::AgentExit> AgentSupervisor::watch_agent(std::uint
     if (pass == Pass::probe && can_connect(launch.port, kConnectTimeout)) {
       ready_at = Clock::now();
       emit(Stream::out, "[agent] ready on 127.0.0.1:" + std::to_string(launch.port));
-      std::lock_guard lock(mutex_);
-      if (shared_.generation == g) {
-        shared_.state = AgentState::ready;
-        shared_.last_error.reset();
+      bool current;
+      {
+        std::lock_guard lock(mutex_);
+        current = shared_.generation == g;
+        if (current) {
+          shared_.state = AgentState::ready;
+          shared_.last_error.reset();
+        }
       }
+      if (current) changed();
     }
-    std::this_thread::sleep_for(options_.poll_step);
+    std::this_thread::sleep_for(ready_at ? options_.poll_step : std::min(options_.poll_step, options_.readiness_step));
   }
 }
 

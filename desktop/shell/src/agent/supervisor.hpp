@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,9 @@ namespace nerio::agent {
 struct SupervisorOptions {
   std::uint16_t preferred_port = 8090;
   std::chrono::milliseconds poll_step{250};
+  // Between readiness probes while the agent starts: a refused local connect costs next to nothing, and each
+  // step is time the window waits for the agent.
+  std::chrono::milliseconds readiness_step{20};
   std::chrono::milliseconds readiness_limit{120'000};
   std::chrono::milliseconds stable_run{60'000};
   std::chrono::milliseconds waiting_spell_limit{15'000};
@@ -27,6 +31,9 @@ struct SupervisorOptions {
   std::chrono::milliseconds second{1000};
   // Receives the "[agent] …" lines; standard output and standard error when empty.
   LineSink sink;
+  // Called on a supervisor thread, with no lock held, after the status that snapshot() answers has changed on its
+  // own (port chosen, ready, restarting, failed); not for stop() and restart(), whose callers know already.
+  std::function<void()> on_change;
   // Added to every launch's environment after the contract's own variables (e.g. a trusted development origin).
   std::vector<std::pair<std::string, std::string>> extra_environment;
 };
@@ -81,6 +88,7 @@ class AgentSupervisor : public std::enable_shared_from_this<AgentSupervisor> {
   bool sleep_unless_superseded(std::uint64_t generation, std::uint32_t seconds);
   bool is_current(std::uint64_t generation) const;
   void emit(Stream stream, std::string_view line) const;
+  void changed() const;
 
   const std::filesystem::path java_path_;
   const std::optional<std::filesystem::path> jar_path_;

@@ -50,6 +50,8 @@ void setup_agent(WindowShell& shell, const std::filesystem::path& source_dir, bo
     if (line.starts_with("[agent] started ")) note_launch_step("agent process started");
     if (line.starts_with("[agent] ready on ")) note_launch_step("agent ready (supervisor)");
   };
+  // The console hears of each change at once rather than at its next check; ready is the one a launch waits for.
+  options.on_change = shell.page_event(kAgentStatusEvent);
   // The agent trusts only the embedded console's origin unless told otherwise; the development server is another.
   if (dev_server) options.extra_environment.emplace_back(agent::kAllowedOriginsVariable, origin_of(kAppConfig.dev_server_url));
   auto supervisor = agent::AgentSupervisor::create(std::move(java_path), std::move(jar_path), std::move(log_path),

@@ -25,6 +25,10 @@ std::string bridge_script() {
   return script;
 }
 
+std::string page_event_script(std::string_view event) {
+  return "window.dispatchEvent(new Event(" + nlohmann::json(std::string(event)).dump() + "));";
+}
+
 std::optional<BridgeCall> parse_call(std::string_view message) {
   const auto json = nlohmann::json::parse(message, nullptr, false);
   if (!json.is_object()) return std::nullopt;

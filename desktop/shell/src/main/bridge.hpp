@@ -19,6 +19,14 @@ inline constexpr std::string_view kMessageHandler = "nerio";
 // The user script that defines the marker object.
 std::string bridge_script();
 
+// The DOM event the shell dispatches on the page's window when its agent's status changed (port chosen, ready,
+// restarting, failed): the console asks agent_status at once instead of at its next check.
+inline constexpr std::string_view kAgentStatusEvent = "nerio-agent-status";
+
+// The script that dispatches a plain event of that name on the page's window. The name is one of the shell's
+// own constants, never outside input.
+std::string page_event_script(std::string_view event);
+
 struct BridgeCall {
   std::string command;
   nlohmann::json args = nlohmann::json::object();  // always an object

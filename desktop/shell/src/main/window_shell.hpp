@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "main/app_config.hpp"
 #include "main/command_table.hpp"
@@ -60,6 +61,9 @@ class WindowShell {
   int run(const ExitHandler& on_exit);
 
   ManagedState& state() noexcept;
+  // A function that, from any thread, has the page's window dispatch the named DOM event (see page_event_script).
+  // It may outlive the shell: once the window is gone it does nothing.
+  std::function<void()> page_event(std::string_view event) const;
   // The installed application's resources, when the platform knows where they are.
   std::optional<std::filesystem::path> resource_directory() const;
   // The application's log folder, when a home folder is known.

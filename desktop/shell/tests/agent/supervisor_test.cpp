@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -240,6 +241,25 @@ TEST_F(SupervisorTest, GivesUpOnTheFourthUnstableExitAfterGrowingDelays) {
   EXPECT_GE(elapsed, options.second * 7) << "the delays are 1, 2 and 4 seconds";
   EXPECT_EQ(launches_of(plan).size(), 4u);
   EXPECT_TRUE(wait_for_threads(0));
+}
+
+TEST_F(SupervisorTest, AnnouncesEachChangeOnlyOnceTheStatusShowsIt) {
+  std::mutex mutex;
+  std::vector<std::string> seen;  // the status as the announcement's receiver reads it
+  options.on_change = [&] {
+    const auto now = status();
+    std::lock_guard lock(mutex);
+    seen.push_back(std::string(state_name(now.state)) + (now.origin ? " on " + *now.origin : ""));
+  };
+  start({"exit 1", "listen; forever"});
+  ASSERT_TRUE(wait_for_state(AgentState::ready));
+  ASSERT_TRUE(wait_until([&] {
+    std::lock_guard lock(mutex);
+    return seen.size() >= 4;
+  }));
+  const auto on = " on " + origin(preferred);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(seen, (std::vector<std::string>{"starting" + on, "restarting" + on, "restarting" + on, "ready" + on}));
 }
 
 TEST_F(SupervisorTest, AStableRunStartsTheCountAgainAndAShortReadyRunDoesNot) {

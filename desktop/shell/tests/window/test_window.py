@@ -431,6 +431,19 @@ class AgentLifecycleTest(unittest.TestCase):
         self.assertIn(f"[agent] stopping (pid {second['pid']})\n", output)
         self.assertEqual(output.count("[agent] stopping"), 1)
 
+    def test_the_page_hears_when_the_agent_becomes_ready_and_reads_the_new_status(self):
+        self.session.open("/")
+        self.wait_ready(1)
+        self.session.driver.execute_script(
+            """window.heard = [];
+               window.addEventListener('nerio-agent-status',
+                 () => window.__NERIO__.invoke('agent_status', {}).then((s) => window.heard.push(s.state)));""")
+        self.session.call("restart_agent")
+        heard = wait_until(lambda: "ready" in (h := self.session.driver.execute_script("return window.heard")) and h,
+                           20, message="the page to hear that the restarted agent is ready")
+        self.assertEqual(heard[-1], "ready")
+        self.assertTrue(set(heard) <= {"starting", "ready"}, heard)
+
 
 class AgentExportTest(unittest.TestCase):
     """An export from the (fake) agent: saved by the shell into Downloads as it streams, with its progress, its end

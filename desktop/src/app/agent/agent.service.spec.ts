@@ -2,7 +2,7 @@ import { TestBed } from '@angular/core/testing';
 import { ToastService } from '../../shared/toast/toast.service';
 import { AgentService } from './agent.service';
 import { BackendService } from '../../shared/api/backend.service';
-import { AgentStatus, SHELL_MARKER } from './shell.service';
+import { AGENT_STATUS_EVENT, AgentStatus, SHELL_MARKER } from './shell.service';
 
 type FetchFn = (url: string) => Promise<Response>;
 
@@ -145,7 +145,7 @@ describe('AgentService', () => {
     });
 
     it.each([
-      ['starting', 'http://127.0.0.1:9999', 20],
+      ['starting', 'http://127.0.0.1:9999', 3],
       ['restarting', 'http://127.0.0.1:9999', 3],
       ['starting', null, 0],
     ])('while the shell reports %s on %s, probes %i times in a second', async (state, origin, probes) => {
@@ -153,6 +153,59 @@ describe('AgentService', () => {
       start();
       await vi.advanceTimersByTimeAsync(999);
       expect(healthProbes().length).toBe(probes);
+    });
+
+    it('is ready as soon as the shell says its agent changed, without waiting out the pause', async () => {
+      let reported = status({ state: 'starting', origin: 'http://127.0.0.1:9999' });
+      installShell(() => reported);
+      const { agent } = start();
+      await vi.advanceTimersByTimeAsync(100);
+      expect(agent.state()).toBe('starting');
+
+      reported = status({ state: 'ready', origin: 'http://127.0.0.1:9999' });
+      healthy = () => true;
+      window.dispatchEvent(new Event(AGENT_STATUS_EVENT));
+      await vi.advanceTimersByTimeAsync(1);
+      expect(agent.state()).toBe('ready');
+    });
+
+    it('skips the next pause when the shell spoke while the loop was asking it', async () => {
+      let answer!: () => void;
+      let held = true;
+      installShell(() => {
+        const reported = status({ state: held ? 'starting' : 'ready', origin: 'http://127.0.0.1:9999' });
+        return held ? new Promise<AgentStatus>((resolve) => (answer = () => resolve(reported))) : reported;
+      });
+      // The agent starts listening just after the loop's first probe.
+      let listening = false;
+      healthy = () => {
+        const answered = listening;
+        listening = true;
+        return answered;
+      };
+      const { agent } = start();
+      await vi.advanceTimersByTimeAsync(0);
+      held = false;
+      window.dispatchEvent(new Event(AGENT_STATUS_EVENT));
+      answer();
+      await vi.advanceTimersByTimeAsync(1);
+      expect(healthProbes().length).toBe(2);
+      expect(agent.state()).toBe('ready');
+    });
+
+    it('checks at once when the shell speaks while ready, and reconnects to a failed agent', async () => {
+      let reported = status({ state: 'ready', origin: 'http://127.0.0.1:7000' });
+      installShell(() => reported);
+      healthy = () => true;
+      const { agent } = start();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(agent.state()).toBe('ready');
+
+      reported = status({ state: 'restarting', origin: 'http://127.0.0.1:7000', error: 'crashed' });
+      healthy = () => false;
+      window.dispatchEvent(new Event(AGENT_STATUS_EVENT));
+      await vi.advanceTimersByTimeAsync(1);
+      expect(agent.state()).toBe('reconnecting');
     });
 
     it('applies the 30 s limit only to passes in which the shell gave no status', async () => {

@@ -11,17 +11,13 @@ export interface AgentStatusNotice {
   message: string;
 }
 
-export const READINESS_PAUSE_MS = 400;
 /**
- * The pause while the shell reports its agent starting on a known port: the agent is about to answer, and each
- * pass is one local call and one refused connection, so the console sees it ready at once rather than up to a
- * whole pause later.
+ * The pause between readiness checks. Inside the shell it is only the fallback: the shell's status event ends
+ * the pause the moment its agent is ready, so the console does not poll while the agent's JVM needs the CPU.
  */
-export const STARTING_PAUSE_MS = 50;
+export const READINESS_PAUSE_MS = 400;
 export const READINESS_GIVE_UP_MS = 30_000;
 export const SHELL_WATCH_MS = 2000;
-
-const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 /** The connection to the local agent: start-up, readiness, loss, reconnection, failure and restart. */
 @Injectable({ providedIn: 'root' })
@@ -37,6 +33,10 @@ export class AgentService {
   private ticket = 0;
   private noticesShown = false;
   private checkingLoss = false;
+  /** Ends the readiness loop's current pause; set while it pauses. */
+  private endPause: (() => void) | null = null;
+  /** The shell spoke while the loop was between pauses: its next pause is skipped. */
+  private nudged = false;
 
   readonly state = this.stateCell.asReadonly();
   readonly failure = this.failureCell.asReadonly();
@@ -45,11 +45,15 @@ export class AgentService {
   readonly ready = computed(() => this.stateCell() === 'ready' || this.stateCell() === 'reconnecting');
 
   constructor() {
-    void this.wait();
     if (this.managed) {
       const watch = setInterval(() => void this.checkShell(), SHELL_WATCH_MS);
-      inject(DestroyRef).onDestroy(() => clearInterval(watch));
+      const stopListening = this.shell.onStatusChange(() => this.shellSpoke());
+      inject(DestroyRef).onDestroy(() => {
+        clearInterval(watch);
+        stopListening();
+      });
     }
+    void this.wait();
   }
 
   /** Starts over: the failure screen's "Try again". */
@@ -97,9 +101,9 @@ export class AgentService {
     const ticket = ++this.ticket;
     const started = Date.now();
     for (;;) {
+      this.nudged = false;
       let gotStatus = false;
       let mayProbe = true;
-      let agentStarting = false;
       if (this.managed) {
         const status = await this.shell.status();
         if (ticket !== this.ticket) {
@@ -116,7 +120,6 @@ export class AgentService {
           }
           // Without an address the agent is not listening yet; probing the default would mislead.
           mayProbe = normaliseOrigin(status.origin) !== null;
-          agentStarting = mayProbe && status.state === 'starting';
         }
       }
       if (mayProbe && (await this.probe()) && ticket === this.ticket) {
@@ -136,7 +139,36 @@ export class AgentService {
         this.stateCell.set('unavailable');
         return;
       }
-      await delay(agentStarting ? STARTING_PAUSE_MS : READINESS_PAUSE_MS);
+      await this.pause();
+    }
+  }
+
+  /** A pause of the readiness loop, ended early when the shell says its agent's status changed. */
+  private pause(): Promise<void> {
+    if (this.nudged) {
+      this.nudged = false;
+      return Promise.resolve();
+    }
+    return new Promise<void>((resolve) => {
+      const end = () => {
+        clearTimeout(timer);
+        if (this.endPause === end) {
+          this.endPause = null;
+        }
+        resolve();
+      };
+      const timer = setTimeout(end, READINESS_PAUSE_MS);
+      this.endPause = end;
+    });
+  }
+
+  private shellSpoke(): void {
+    if (this.endPause) {
+      this.endPause();
+    } else if (this.stateCell() === 'ready') {
+      void this.checkShell();
+    } else {
+      this.nudged = true;
     }
   }
 

@@ -12,6 +12,9 @@ export interface AgentStatus {
   restarts?: number;
 }
 
+/** The event the desktop shell dispatches on the window when its agent's status changed: ask for it now. */
+export const AGENT_STATUS_EVENT = 'nerio-agent-status';
+
 type ShellCommand = 'agent_status' | 'restart_agent';
 
 /** The console's client of the shell's two commands. Never throws: failures read as null. */
@@ -21,6 +24,15 @@ export class ShellService {
 
   /** True when the page runs inside the desktop shell. */
   readonly available = this.bridge !== null;
+
+  /** Calls `listener` each time the shell says its agent's status changed; answers the function that stops it. */
+  onStatusChange(listener: () => void): () => void {
+    if (!this.bridge) {
+      return () => {};
+    }
+    window.addEventListener(AGENT_STATUS_EVENT, listener);
+    return () => window.removeEventListener(AGENT_STATUS_EVENT, listener);
+  }
 
   async status(): Promise<AgentStatus | null> {
     const answer = await this.call('agent_status');

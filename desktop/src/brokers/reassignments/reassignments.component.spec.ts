@@ -67,11 +67,11 @@ describe('ReassignmentsComponent', () => {
     await press('Start moves');
     const started = http.expectOne((req) => req.method === 'POST' && req.url === `${API}/reassignments`);
     expect(started.request.body).toEqual({ partitions: plan, throttle: 1048576 });
-    started.flush({ reassignments: [{ topic: 'audit', partition: 0, replicas: [2, 3, 1], adding: [2, 3], removing: [1] }] });
+    started.flush({ reassignments: [{ topic: 'audit', partition: 0, replicas: [2, 3, 1], adding: [2, 3], removing: [1], copiedBytes: 1536, totalBytes: 6144 }] });
     await settle();
     await settle();
     expect(root.querySelector('table[aria-label="Planned moves"]')).toBeNull();
-    expect(rows('Moves in progress')).toEqual(['audit | 0 | 2, 3, 1 | 2, 3 | 1 | Cancel']);
+    expect(rows('Moves in progress')).toEqual(['audit | 0 | 2, 3, 1 | 2, 3 | 1 | 1.5 KiB of 6.0 KiB | Cancel']);
   });
 
   it.each<[string, string, string]>([
@@ -106,8 +106,22 @@ describe('ReassignmentsComponent', () => {
     expect([...root.querySelectorAll('button')].some((b) => b.textContent!.trim() === 'Start moves')).toBe(false);
   });
 
+  it('draws each move\'s copied bytes as a bar, and says why where a broker did not tell them', async () => {
+    const { root, rows } = await render([
+      { topic: 'audit', partition: 0, replicas: [2, 1], adding: [2], removing: [1], copiedBytes: 3 * 1024 * 1024, totalBytes: 12 * 1024 * 1024 },
+      { topic: 'orders', partition: 4, replicas: [3, 1], adding: [3], removing: [1], copiedBytes: null, totalBytes: null },
+    ]);
+    expect(rows('Moves in progress')).toEqual(['audit | 0 | 2, 1 | 2 | 1 | 3.0 MiB of 12 MiB | Cancel', 'orders | 4 | 3, 1 | 3 | 1 | — | Cancel']);
+    const bars = root.querySelectorAll<HTMLElement>('[role=progressbar]');
+    expect(bars).toHaveLength(1);
+    expect(bars[0].getAttribute('aria-valuenow')).toBe('25');
+    expect(bars[0].querySelector<HTMLElement>('.progress-fill')!.style.width).toBe('25%');
+    const unknown = root.querySelectorAll('tbody tr')[1].querySelectorAll('td')[5];
+    expect(unknown.getAttribute('aria-label')).toContain('did not tell its sizes');
+  });
+
   it('cancels a move in progress, reads the moves again, and stops asking once none is left', async () => {
-    const { press, settle } = await render([{ topic: 'audit', partition: 0, replicas: [2, 3, 1], adding: [2, 3], removing: [1] }]);
+    const { press, settle } = await render([{ topic: 'audit', partition: 0, replicas: [2, 3, 1], adding: [2, 3], removing: [1], copiedBytes: 0, totalBytes: 0 }]);
     await press('Cancel');
     const cancel = http.expectOne((req) => req.method === 'DELETE');
     expect(cancel.request.body).toEqual({ partitions: [{ topic: 'audit', partition: 0 }] });

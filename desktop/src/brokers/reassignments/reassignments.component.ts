@@ -6,6 +6,7 @@ import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { PartitionRef } from '../broker.model';
 import { ReassignmentStore } from './reassignments.store';
+import { PROGRESS_UNKNOWN, moveProgress } from './move-progress';
 import { WriteActionDirective } from '../../clusters/write-action.directive';
 import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
 
@@ -25,6 +26,9 @@ export class ReassignmentsComponent {
 
   readonly clusterId = input.required<string>();
 
+  protected readonly progress = moveProgress;
+  protected readonly unknown = PROGRESS_UNKNOWN;
+  protected readonly round = Math.round;
   protected readonly brokerText = signal('');
   protected readonly throttleText = signal('');
 

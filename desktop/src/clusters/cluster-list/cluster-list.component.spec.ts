@@ -46,6 +46,16 @@ describe('ClusterListComponent', () => {
 
   const listRequests = () => http.match((r) => r.url === API);
 
+  it('asks the agent once when it opens while the list is already being loaded', async () => {
+    void TestBed.inject(ClusterStore).load();
+    const fixture = TestBed.createComponent(ClusterListComponent);
+    fixture.detectChanges();
+    http.expectOne((r) => r.url === API).flush({ content: [cluster('a', 'Alpha')], totalElements: 1 });
+    await vi.advanceTimersByTimeAsync(0);
+    fixture.detectChanges();
+    expect(fixture.nativeElement.querySelectorAll('[aria-label="Clusters"] li').length).toBe(1);
+  });
+
   it('searches 250 ms after the last change, only when the text changed, and sends it trimmed', async () => {
     const { type } = await render();
     type('pro');

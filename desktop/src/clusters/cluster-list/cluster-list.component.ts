@@ -34,7 +34,10 @@ export class ClusterListComponent implements OnInit {
   protected readonly testingId = signal<string | null>(null);
 
   ngOnInit(): void {
-    void this.store.load();
+    // At start the frame is already loading the list; a second request would only race it.
+    if (!this.store.loading()) {
+      void this.store.load();
+    }
     searchText(this.search, this.destroyRef).subscribe((text) => void this.store.setSearch(text));
   }
 

@@ -5,11 +5,11 @@ export const TOPICS_API = `http://127.0.0.1:8090/api/v1/clusters/${CLUSTER}/topi
 export const COPIES_API = `http://127.0.0.1:8090/api/v1/clusters/${CLUSTER}/topic-copies`;
 
 export function summary(name: string, internal = false): TopicSummary {
-  return { name, internal, partitionCount: 3, replicationFactor: 1 };
+  return { name, internal, partitionCount: 3, replicationFactor: 1, size: 0, underReplicated: 0, offline: 0, unansweredBrokers: [] };
 }
 
 export function partition(number: number, messageCount: number, replicas = [1], inSyncReplicas = replicas): PartitionDetail {
-  return { partition: number, leader: replicas[0], replicas, inSyncReplicas, beginningOffset: 0, endOffset: messageCount, messageCount };
+  return { partition: number, leader: replicas[0], replicas, inSyncReplicas, beginningOffset: 0, endOffset: messageCount, messageCount, size: messageCount * 100 };
 }
 
 export function config(name: string, value: string | null, flags: Partial<TopicConfigEntry> = {}): TopicConfigEntry {

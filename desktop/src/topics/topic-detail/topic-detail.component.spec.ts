@@ -40,16 +40,20 @@ describe('TopicDetailComponent', () => {
   });
 
   it('shows the facts, the lanes with their bars and replica chips', async () => {
-    const topic = detail('orders', [partition(0, 0, [1, 2, 3], [1, 2]), partition(1, 1234, [2, 3, 1])]);
+    const silent = { ...partition(2, 0, [3]), size: null };
+    const topic = detail('orders', [partition(0, 0, [1, 2, 3], [1, 2]), partition(1, 1234, [2, 3, 1]), silent]);
     const { root, text } = await render(topic);
     expect([...root.querySelectorAll('.facts-line > span')].map((f) => f.textContent?.trim())).toEqual([
-      '2 partitions',
+      '3 partitions',
       'RF 1',
       '1,234 messages',
     ]);
     const lanes = root.querySelectorAll<HTMLElement>('.lane:not(.lane-head)');
-    expect([...lanes].map((l) => l.querySelector<HTMLElement>('.bar')!.style.width)).toEqual(['2%', '100%']);
-    expect([...lanes[1].querySelectorAll('.lane-figures > span')].map((f) => f.textContent)).toEqual(['0 → 1,234', '1,234 msg']);
+    expect([...lanes].map((l) => l.querySelector<HTMLElement>('.bar')!.style.width)).toEqual(['2%', '100%', '2%']);
+    expect([...lanes[1].querySelectorAll('.lane-figures > span')].map((f) => f.textContent?.trim())).toEqual(['0 → 1,234', '1,234 msg', '121 KiB']);
+    // The leader's bytes on disk; where its broker did not answer, a dash that says so.
+    const unknown = lanes[2].querySelector('.size')!;
+    expect([unknown.textContent?.trim(), unknown.getAttribute('aria-label')]).toEqual(['—', 'Broker 3 did not answer in time, so the size is not known.']);
     // The console's tooltip (never the web view's own title) says it, and describes the chip to screen readers.
     const tooltip = (chip: Element) => document.getElementById(chip.getAttribute('aria-describedby') ?? '')?.textContent;
     const chips = [...lanes[0].querySelectorAll('.chip')].map((c) => [c.textContent?.trim(), tooltip(c)]);

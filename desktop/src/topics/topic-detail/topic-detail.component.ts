@@ -2,7 +2,8 @@ import { Dialog } from '@angular/cdk/dialog';
 import { ChangeDetectionStrategy, Component, DestroyRef, computed, effect, inject, input, signal, untracked } from '@angular/core';
 import { Router, RouterLink } from '@angular/router';
 import { stateBadge, stateLabel } from '../../consumer-groups/group-state';
-import { NumberPipe } from '../../shared/format/format.pipes';
+import { BytesPipe, NumberPipe } from '../../shared/format/format.pipes';
+import { partitionSizeNote } from '../topic-size';
 import { ConfigTableComponent } from '../../shared/config-table/config-table.component';
 import { filterConfigs, overridesFirst } from '../../shared/config-table/config-view';
 import { IconComponent } from '../../shared/icon/icon.component';
@@ -35,6 +36,7 @@ import { WriteActionDirective } from '../../clusters/write-action.directive';
     IconComponent,
     SpinnerComponent,
     NumberPipe,
+    BytesPipe,
     TooltipDirective, WriteActionDirective,
     SegmentTabsComponent,
     CopyBannerComponent,
@@ -64,6 +66,7 @@ export class TopicDetailComponent {
     { id: 'access', label: 'Access' },
   ];
   protected readonly inSync = inSync;
+  protected readonly partitionSizeNote = partitionSizeNote;
   protected readonly isInternal = isInternalTopic;
   protected readonly reasons = INTERNAL_TOPIC_REASONS;
   protected readonly stateBadge = stateBadge;

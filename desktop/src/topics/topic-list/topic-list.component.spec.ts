@@ -105,6 +105,32 @@ describe('TopicListComponent', () => {
     expect(text()).toContain('No topics match your search.');
   });
 
+  it('shows each topic\'s size, a badge per kind of partition at risk, and an empty size cell that says why', async () => {
+    const { fixture, root } = render();
+    http.expectOne((r) => r.url === TOPICS_API).flush({
+      content: [
+        { ...summary('healthy'), size: 5 * 1024 * 1024 },
+        { ...summary('lagging'), size: 2048, underReplicated: 2 },
+        { ...summary('silent'), size: null, unansweredBrokers: [3] },
+        { ...summary('lost'), size: null, offline: 1, underReplicated: 1 },
+      ],
+      totalElements: 4,
+    });
+    await vi.advanceTimersByTimeAsync(0);
+    fixture.detectChanges();
+    const rows = [...root.querySelectorAll('tbody tr')].map((tr) => ({
+      badges: [...tr.querySelectorAll('.badge')].map((b) => b.textContent!.trim()),
+      size: tr.querySelector('td.size')!.textContent!.trim(),
+      why: tr.querySelector('td.size')!.getAttribute('aria-label'),
+    }));
+    expect(rows).toEqual([
+      { badges: [], size: '5.0 MiB', why: null },
+      { badges: ['2 under-replicated'], size: '2.0 KiB', why: null },
+      { badges: [], size: '', why: 'Broker 3 did not answer in time, so the size is not known.' },
+      { badges: ['1 offline', '1 under-replicated'], size: '', why: 'A partition has no leader, so the size is not known.' },
+    ]);
+  });
+
   it.each([
     [120, 0, 'Page 1 of 3', false],
     [50, 0, 'Page 1 of 1', true],

@@ -3,12 +3,13 @@ import { ChangeDetectionStrategy, Component, effect, inject, input, untracked } 
 import { FormControl, ReactiveFormsModule } from '@angular/forms';
 import { Router } from '@angular/router';
 import { EmptyStateComponent } from '../../shared/empty-state/empty-state.component';
-import { NumberPipe } from '../../shared/format/format.pipes';
+import { BytesPipe, NumberPipe } from '../../shared/format/format.pipes';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { openCloneTopic } from '../clone-topic-dialog/clone-topic-dialog.component';
 import { INTERNAL_TOPIC_REASONS, isInternalTopic } from '../internal-topic';
+import { riskBadges, topicSizeNote } from '../topic-size';
 import { TopicListStore } from '../topic-list.store';
 import { TopicSummary } from '../topic.model';
 import { TopicPrompts, renamedToast } from '../topic-prompts';
@@ -21,7 +22,7 @@ import { searchText, showStoredSearch } from '../../shared/search/search-debounc
 @Component({
   selector: 'app-topic-list',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  imports: [PagerComponent, ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, TooltipDirective, WriteActionDirective],
+  imports: [PagerComponent, ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent, NumberPipe, BytesPipe, TooltipDirective, WriteActionDirective],
   templateUrl: './topic-list.component.html',
   styleUrl: './topic-list.component.css',
 })
@@ -37,6 +38,8 @@ export class TopicListComponent {
   protected readonly search = new FormControl('', { nonNullable: true });
   protected readonly isInternal = isInternalTopic;
   protected readonly reasons = INTERNAL_TOPIC_REASONS;
+  protected readonly riskBadges = riskBadges;
+  protected readonly sizeNote = topicSizeNote;
 
   constructor() {
     effect(() => {

@@ -105,6 +105,13 @@ constexpr std::string_view kLaunchScript = R"js((() => {
 constexpr std::string_view kPageSteps[] = {"console first paint", "console start-up screen drawn",
                                            "agent ready (console)", "cluster list drawn"};
 
+// Where page_event() delivers: the view while it exists. Read and cleared on the main thread only; other
+// threads hold it weakly and reach it through the main loop.
+struct PageTarget {
+  WebKitWebView* view = nullptr;
+  std::string origin;
+};
+
 std::string display_name() {
   if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) return wayland;
   if (const char* x11 = std::getenv("DISPLAY"); x11 && *x11) return x11;
@@ -132,6 +139,7 @@ struct WindowShell::Impl {
   Owned<WebKitUserContentManager> content;
   Owned<WebKitWebView> view;
   GtkWidget* window = nullptr;  // owned by GTK's list of toplevels; cleared by its "destroy"
+  std::shared_ptr<PageTarget> page = std::make_shared<PageTarget>();
 
   explicit Impl(ShellDefinition& definition)
       : config(*definition.config),
@@ -141,6 +149,7 @@ struct WindowShell::Impl {
 
   ~Impl() {
     // No callback may reach this object once teardown has begun.
+    page->view = nullptr;
     if (content) g_signal_handlers_disconnect_by_data(content.get(), this);
     if (context) g_signal_handlers_disconnect_by_data(context.get(), this);
     if (view) g_signal_handlers_disconnect_by_data(view.get(), this);
@@ -280,6 +289,8 @@ struct WindowShell::Impl {
     view = gtk::ref_sink(WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager", content.get(), "settings",
         settings.get(), "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr)));
+    page->view = view.get();
+    page->origin = origin;
     g_signal_connect(view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view.get(), "close", G_CALLBACK(on_view_close), this);
     g_signal_connect(view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
@@ -630,6 +641,30 @@ WindowShell::~WindowShell() = default;
 int WindowShell::run(const ExitHandler& on_exit) { return impl_->run(*this, on_exit); }
 
 ManagedState& WindowShell::state() noexcept { return impl_->state; }
+
+std::function<void()> WindowShell::page_event(std::string_view event) const {
+  struct Delivery {
+    std::weak_ptr<PageTarget> target;
+    std::shared_ptr<const std::string> script;
+  };
+  return [target = std::weak_ptr<PageTarget>(impl_->page),
+          script = std::make_shared<const std::string>(page_event_script(event))] {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          const auto& delivery = *static_cast<const Delivery*>(data);
+          const auto page = delivery.target.lock();
+          if (!page || page->view == nullptr) return G_SOURCE_REMOVE;
+          const char* uri = webkit_web_view_get_uri(page->view);
+          if (uri == nullptr || !is_app_uri(uri, page->origin)) return G_SOURCE_REMOVE;
+          webkit_web_view_evaluate_javascript(page->view, delivery.script->c_str(),
+                                              static_cast<gssize>(delivery.script->size()), nullptr, nullptr, nullptr,
+                                              nullptr, nullptr);
+          return G_SOURCE_REMOVE;
+        },
+        new Delivery{target, script}, [](gpointer data) { delete static_cast<Delivery*>(data); });
+  };
+}
 
 std::optional<std::filesystem::path> WindowShell::resource_directory() const { return agent::resource_directory(); }
 

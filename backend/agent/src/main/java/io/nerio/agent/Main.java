@@ -59,6 +59,7 @@ public final class Main {
     }
     log.info("Nerio agent {} listening on http://127.0.0.1:{} (data folder {}, ready in {} ms)", version(), port,
         dir.path(), TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - started));
+    WarmUp.start(port);
   }
 
   private static ClusterStore openStore(StateDirectory dir, ObjectMapper json) {

@@ -8,6 +8,7 @@ import static org.junit.jupiter.api.Assertions.fail;
 
 import com.fasterxml.jackson.databind.JsonNode;
 import java.util.ArrayList;
+import java.util.Collections;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
@@ -156,6 +157,21 @@ class BrokerClusterTest {
     return 0;
   }
 
+  /** The topic's row in the topic list: names made by {@link #topic} are unique, so the search finds it alone. */
+  private static JsonNode listed(String topic) throws Exception {
+    JsonNode page = agent.api.get(path("/topics?search=" + topic)).json();
+    assertEquals(1, page.get("content").size(), page.toString());
+    return page.get("content").get(0);
+  }
+
+  /** Each partition's size in the topic's detail, by partition number; null where it is not known. */
+  private static List<Long> partitionSizes(String topic) throws Exception {
+    List<Long> sizes = new ArrayList<>();
+    agent.api.get(path("/topics/" + topic)).json().get("partitions")
+        .forEach(p -> sizes.add(p.get("size").isNull() ? null : p.get("size").asLong()));
+    return sizes;
+  }
+
   @Test
   void brokerSizesGrowAfterProducingAndTheCountsCoverEveryReplica() throws Exception {
     String topic = topic("sizes", Map.of(), List.of(1, 2, 3), List.of(2, 3, 1));
@@ -179,12 +195,26 @@ class BrokerClusterTest {
     assertEquals(totals.get("partitions").asInt(), leaders, before.toString());
     assertTrue(replicas >= totals.get("partitions").asInt() + 4, "two partitions of three replicas: " + before);
 
+    JsonNode empty = listed(topic);
+    assertEquals(0, empty.get("size").asLong(), empty.toString());
+    assertEquals(0, empty.get("underReplicated").asInt(), empty.toString());
+    assertEquals(0, empty.get("offline").asInt(), empty.toString());
+    assertEquals(0, empty.get("unansweredBrokers").size(), empty.toString());
+    assertEquals(List.of(0L, 0L), partitionSizes(topic));
+
     produce(topic, 0, 200, 1000);
-    produce(topic, 1, 200, 1000);
+    produce(topic, 1, 300, 1000);
     JsonNode after = agent.await(path("/brokers"), 30,
-        b -> List.of(1, 2, 3).stream().allMatch(id -> brokerSize(b, id) >= brokerSize(before, id) + 400_000));
-    assertTrue(after.get("totals").get("size").asLong() >= before.get("totals").get("size").asLong() + 1_200_000,
+        b -> List.of(1, 2, 3).stream().allMatch(id -> brokerSize(b, id) >= brokerSize(before, id) + 500_000));
+    assertTrue(after.get("totals").get("size").asLong() >= before.get("totals").get("size").asLong() + 1_500_000,
         after.toString());
+
+    // The list counts each partition once, by its leader's replica; the detail tells them apart.
+    List<Long> sizes = partitionSizes(topic);
+    assertTrue(sizes.get(0) >= 200_000 && sizes.get(0) < 300_000, sizes.toString());
+    assertTrue(sizes.get(1) >= 300_000 && sizes.get(1) < 450_000, sizes.toString());
+    long listedSize = listed(topic).get("size").asLong();
+    assertTrue(listedSize >= sizes.get(0) + sizes.get(1) && listedSize < 750_000, listedSize + " " + sizes);
   }
 
   @Test
@@ -292,11 +322,27 @@ class BrokerClusterTest {
       assertFalse(stopped.get("reachable").asBoolean(), stopped.toString());
       assertTrue(stopped.get("host").isNull() && stopped.get("replicas").asInt() >= 3, stopped.toString());
       assertTrue(brokers.get("totals").get("offline").asInt() >= 1, brokers.toString());
+
+      // The topic list shows the risk on each topic; a partition without a leader has no size to tell.
+      JsonNode under = listed(replicated);
+      assertEquals(2, under.get("underReplicated").asInt(), under.toString());
+      assertEquals(0, under.get("offline").asInt(), under.toString());
+      assertFalse(under.get("size").isNull(), "the leaders that took over tell the size: " + under);
+      JsonNode lost = listed(single);
+      assertEquals(1, lost.get("offline").asInt(), lost.toString());
+      assertTrue(lost.get("size").isNull(), lost.toString());
+      assertEquals(0, lost.get("unansweredBrokers").size(), "no leader is asked, so none is silent: " + lost);
+      assertEquals(Collections.singletonList(null), partitionSizes(single));
     } finally {
       LocalKafka.script("start-node", "3");
     }
     JsonNode recovered = agent.await(path("/health"), 120, h -> entries(h, "underReplicated", replicated).isEmpty()
         && entries(h, "offline", single).isEmpty() && entries(h, "underMinIsr", replicated).isEmpty());
+    for (String topic : List.of(replicated, single)) {
+      JsonNode row = listed(topic);
+      assertEquals(0, row.get("underReplicated").asInt() + row.get("offline").asInt(), row.toString());
+      assertEquals(0, row.get("size").asLong(), row.toString());
+    }
     // Node 3 led partition 1 by preference; another replica took over and keeps it until an election.
     assertEquals(1, entries(recovered, "notPreferredLeader", replicated).size(), recovered.toString());
     assertTrue(entries(recovered, "notPreferredLeader", replicated).get(0).startsWith("1:"), recovered.toString());
@@ -389,6 +435,18 @@ class BrokerClusterTest {
     }
     assertTrue(move != null && ints(move.get("adding")).containsAll(List.of(2, 3))
         && ints(move.get("removing")).equals(List.of(1)), started.body());
+    // At 1 KiB/s the two new replicas are far from the leader's three megabytes.
+    long leaderSize = partitionSizes(topic).get(0);
+    assertTrue(leaderSize >= 3_000_000, "leader size " + leaderSize);
+    JsonNode progress = null;
+    for (JsonNode r : agent.api.get(path("/reassignments")).json().get("reassignments")) {
+      if (r.get("topic").asText().equals(topic)) {
+        progress = r;
+      }
+    }
+    assertTrue(progress != null, "the move is in progress");
+    assertEquals(2 * leaderSize, progress.get("totalBytes").asLong(), progress.toString());
+    assertTrue(progress.get("copiedBytes").asLong() < leaderSize, progress.toString());
     for (String broker : List.of("1", "2", "3")) {
       assertEquals("1024", kafkaConfig(ConfigResource.Type.BROKER, broker)
           .get("leader.replication.throttled.rate").value(), "broker " + broker);

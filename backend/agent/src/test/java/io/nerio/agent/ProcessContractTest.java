@@ -13,6 +13,7 @@ import java.time.Duration;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.concurrent.TimeUnit;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import org.junit.jupiter.api.Test;
@@ -192,6 +193,22 @@ class ProcessContractTest {
         Map.of("NERIO_AGENT_DEFAULT_CLUSTER", "127.0.0.1:10"))) {
       agent.awaitReady();
       assertEquals(1, new Api(agent).get("/api/v1/clusters").json().get("totalElements").asInt());
+    }
+  }
+
+  @Test
+  void servesTheConsolesFirstReadsToItselfOnceItsPortIsOpen() throws Exception {
+    try (AgentProcess agent = AgentProcess.start(temp.resolve("state"), Map.of())) {
+      agent.awaitReady();
+      // No request of the test's own comes first: these are the agent's, answered as the console's would be.
+      long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(20);
+      String output = agent.output();
+      // Health answers are logged at debug level only; the list's line follows them.
+      while (!output.contains("GET /api/v1/clusters 200 ") && System.nanoTime() < deadline) {
+        Thread.sleep(50);
+        output = agent.output();
+      }
+      assertTrue(output.contains("GET /api/v1/clusters 200 "), output);
     }
   }
 }

@@ -236,6 +236,114 @@ class SearchTest {
     assertEquals(List.of(1L), outcome.matches().stream().map(m -> m.get("offset").asLong()).toList());
   }
 
+  /**
+   * Values whose reading is easy to get wrong, keyed by name: a filter reads only the fields it reaches, and
+   * must find what it would find reading every value whole.
+   */
+  private static final Map<String, byte[]> TRICKY = tricky();
+
+  private static Map<String, byte[]> tricky() {
+    Map<String, byte[]> values = new java.util.LinkedHashMap<>();
+    values.put("nested", bytes("{\"a\":{\"b\":{\"c\":1}},\"n\":2}"));
+    values.put("array", bytes("{\"a\":{\"list\":[1,2,{\"x\":\"y\"}]},\"n\":3}"));
+    values.put("missing", bytes("{\"n\":4}"));
+    values.put("double", bytes("{\"a\":{\"b\":{\"c\":1.0}},\"n\":1.5}"));
+    values.put("escapes", bytes("{\"s\":\"line\\nbreak \\\"q\\\" \\u00e9 \\\\\",\"a\":{\"b\":{\"c\":1}}}"));
+    values.put("duplicate", bytes("{\"a\":{\"b\":{\"c\":1}},\"n\":0,\"a\":{\"b\":{\"c\":2}},\"n\":5}"));
+    values.put("duplicate-without", bytes("{\"a\":{\"b\":{\"c\":1}},\"a\":{\"z\":1}}"));
+    values.put("big", bytes("{\"a\":{\"b\":{\"c\":12345678901234567890}}}"));
+    values.put("non-ascii", bytes("{\"name\":\"ÉCOLE\",\"a\":{\"b\":{\"c\":3}}}"));
+    values.put("spaced", bytes(" \t\r\n{\"n\":6}"));
+    values.put("top-array", bytes("[1,{\"a\":2}]"));
+    // Not JSON, so text: a bad escape, a bad number, text after the value, all in fields a filter never names.
+    values.put("text", bytes("not json {\"a\":{\"b\":{\"c\":1}}}"));
+    values.put("bad-escape", bytes("{\"a\":{\"b\":{\"c\":1}},\"junk\":\"\\q\"}"));
+    values.put("bad-number", bytes("{\"a\":{\"b\":{\"c\":1}},\"z\":01}"));
+    values.put("trailing", bytes("{\"a\":{\"b\":{\"c\":1}}} and more"));
+    values.put("unclosed", bytes("{\"a\":{\"b\":{\"c\":1}},\"z\":[1,2}"));
+    values.put("em-space", bytes("\u2003{\"n\":7}"));
+    values.put("bom", bytes("\uFEFF{\"n\":8}"));
+    values.put("nul", bytes("1\u0000\u0000\u0000"));
+    values.put("sign", bytes("\u212Aelvin"));
+    values.put("binary", new byte[] {(byte) 0xff, (byte) 0xfe, 0x61});
+    // Not UTF-8 as Unicode defines it, so shown in base64: a surrogate, an overlong slash, a code point past U+10FFFF.
+    values.put("surrogate", new byte[] {'"', (byte) 0xed, (byte) 0xa0, (byte) 0x80, '"'});
+    values.put("overlong", new byte[] {'"', (byte) 0xc0, (byte) 0xaf, '"'});
+    values.put("beyond", new byte[] {'"', (byte) 0xf4, (byte) 0x90, (byte) 0x80, (byte) 0x80, '"'});
+    values.put("emoji", bytes("{\"e\":\"\uD83D\uDE00\"}"));
+    values.put("null", null);
+    return values;
+  }
+
+  @Test
+  void filtersReadingPartOfAValueFindWhatReadingItWholeFinds() throws Exception {
+    String topic = topics.unique("tricky");
+    topics.create(topic, 1, Map.of());
+    List<String> names = new ArrayList<>(TRICKY.keySet());
+    for (String name : names) {
+      producer.send(new ProducerRecord<>(topic, 0, bytes(name), TRICKY.get(name))).get(10, TimeUnit.SECONDS);
+    }
+    List<String> notJson = List.of("text", "bad-escape", "bad-number", "trailing", "unclosed", "em-space", "bom", "nul",
+        "sign", "binary", "surrogate", "overlong", "beyond");
+    record Case(String query, List<String> expected) {}
+    List<Case> cases = List.of(
+        new Case("value.a.b.c == 2", List.of("duplicate")),
+        new Case("has(value.a.b)", List.of("nested", "double", "escapes", "duplicate", "big", "non-ascii")),
+        new Case("value.a.list[2].x == 'y'", List.of("array")),
+        new Case("value.n >= 2", List.of("nested", "array", "missing", "duplicate", "spaced")),
+        new Case("value.n == 1.5 && value.a.b.c == 1.0", List.of("double")),
+        new Case("value.s == 'line\\nbreak \"q\" é \\\\'", List.of("escapes")),
+        new Case("value.a.b.c > 1.0e19", List.of("big")),
+        new Case("value['a']['b'].c == 3 && value.name == 'ÉCOLE'", List.of("non-ascii")),
+        new Case("type(value) == string", notJson),
+        new Case("value[0] == 1", List.of("top-array")),
+        new Case("value.a.exists(k, k == 'list')", List.of("array")),
+        new Case("[1].exists(value, value == 1) && key == 'nested'", List.of("nested")),
+        new Case("value == null || value.nope == 1", List.of("null")),
+        new Case("key == 'binary' && value == '//5h'", List.of("binary")),
+        new Case("value.e == '\uD83D\uDE00' && size == 12", List.of("emoji")));
+    for (Case c : cases) {
+      Outcome fast = search(topic, "?filter=" + q(c.query()));
+      assertEquals(c.expected(), fast.matches().stream().map(m -> m.get("key").asText()).toList(), c.query());
+      // The same filter made to read every key and value whole.
+      Outcome whole = search(topic, "?filter=" + q("[key, value].size() == 2 && (" + c.query() + ")"));
+      assertEquals(fast.ids(), whole.ids(), c.query());
+      assertEquals(whole.progress().get("skipped").asLong(), fast.progress().get("skipped").asLong(), c.query());
+    }
+    assertEquals(List.of("binary", "surrogate", "overlong", "beyond"), search(topic, "?filter=" + q("type(value) == string"))
+        .matches().stream().filter(m -> m.get("valueEncoding").asText().equals("BASE64")).map(m -> m.get("key").asText())
+        .toList());
+    // A filter that cannot be evaluated on a value is no match, counted as skipped: here every value but the
+    // three matches and the three whose field holds another number.
+    Outcome missing = search(topic, "?filter=" + q("value.a.b.c == 1"));
+    assertEquals(List.of("nested", "double", "escapes"), missing.matches().stream().map(m -> m.get("key").asText()).toList());
+    assertEquals(names.size() - 6, missing.progress().get("skipped").asLong());
+  }
+
+  @Test
+  void textIsFoundInAnyCaseInKeysAndValuesAsTheyAreShown() throws Exception {
+    String topic = topics.unique("text");
+    topics.create(topic, 1, Map.of());
+    for (String name : TRICKY.keySet()) {
+      producer.send(new ProducerRecord<>(topic, 0, bytes(name), TRICKY.get(name))).get(10, TimeUnit.SECONDS);
+    }
+    record Case(String text, List<String> expected) {}
+    List<Case> cases = List.of(
+        new Case("école", List.of("non-ascii")),
+        // The Kelvin sign is a K in lower case.
+        new Case("KELVIN", List.of("sign")),
+        new Case("ÉCOLE", List.of("non-ascii")),
+        // Binary values are searched in their base64 form.
+        new Case("//5H", List.of("binary")),
+        new Case("DUPLICATE-W", List.of("duplicate-without")),
+        new Case("LINE\\NBREAK", List.of("escapes")),
+        new Case("e\u0301cole", List.of()));
+    for (Case c : cases) {
+      Outcome outcome = search(topic, "?text=" + q(c.text()));
+      assertEquals(c.expected(), outcome.matches().stream().map(m -> m.get("key").asText()).toList(), c.text());
+    }
+  }
+
   /** A topic of many small JSON records in one partition, for scans that take a while. */
   static String bigTopic(String what, int count) throws Exception {
     String topic = topics.unique(what);

@@ -8,6 +8,7 @@ import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.ConfigChange;
 import io.nerio.agent.core.Deadline;
 import io.nerio.agent.kafka.KafkaErrors;
+import io.nerio.agent.kafka.ReplicaSizes;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Comparator;
@@ -26,7 +27,6 @@ import org.apache.kafka.clients.admin.DescribeConfigsOptions;
 import org.apache.kafka.clients.admin.DescribeLogDirsOptions;
 import org.apache.kafka.clients.admin.LogDirDescription;
 import org.apache.kafka.clients.admin.ReplicaInfo;
-import org.apache.kafka.clients.admin.TopicDescription;
 import org.apache.kafka.common.KafkaFuture;
 import org.apache.kafka.common.Node;
 import org.apache.kafka.common.TopicPartitionInfo;
@@ -41,8 +41,6 @@ import org.slf4j.LoggerFactory;
 public final class BrokerService {
   private static final Logger log = LoggerFactory.getLogger(BrokerService.class);
   static final Duration LIMIT = Duration.ofSeconds(15);
-  /** A broker slower than this to tell its log folders is shown as unreachable rather than holding up the page. */
-  private static final int LOG_DIRS_MS = 5_000;
   /** How long a change may take to show in a broker's own description after the controller accepted it. */
   private static final long VISIBLE_WAIT_MS = 10_000;
   static final String DEFAULT = "default";
@@ -54,19 +52,20 @@ public final class BrokerService {
   }
 
   public BrokerList brokers(String clusterId) {
-    return access.admin(clusterId, LIMIT, admin -> {
-      Deadline deadline = new Deadline(LIMIT);
-      ClusterPartitions cluster = ClusterPartitions.read(admin, deadline);
-      Map<Integer, KafkaFuture<Map<String, LogDirDescription>>> dirs = cluster.nodes().isEmpty() ? Map.of()
-          : admin.describeLogDirs(ClusterPartitions.ids(cluster.nodes()),
-              new DescribeLogDirsOptions().timeoutMs(Math.min(LOG_DIRS_MS, deadline.remainingMs()))).descriptions();
+    return ClusterPartitions.with(access, clusterId, LIMIT, (admin, consumer, deadline) -> {
+      // The log folders are asked for first, so that the brokers describe them while the partitions are read.
+      List<Node> nodes = ClusterPartitions.nodes(admin, deadline);
+      Map<Integer, KafkaFuture<Map<String, LogDirDescription>>> dirs = nodes.isEmpty() ? Map.of()
+          : admin.describeLogDirs(ClusterPartitions.ids(nodes),
+              new DescribeLogDirsOptions().timeoutMs(Math.min(ReplicaSizes.WAIT_MS, deadline.remainingMs()))).descriptions();
+      Map<String, List<TopicPartitionInfo>> topics = ClusterPartitions.topics(consumer, deadline);
 
       Map<Integer, int[]> counts = new TreeMap<>(); // leaders, replicas, under-replicated
       int partitions = 0;
       int underReplicated = 0;
       int offline = 0;
-      for (TopicDescription topic : cluster.topics().values()) {
-        for (TopicPartitionInfo p : topic.partitions()) {
+      for (List<TopicPartitionInfo> topic : topics.values()) {
+        for (TopicPartitionInfo p : topic) {
           partitions++;
           boolean under = ClusterPartitions.underReplicated(p);
           underReplicated += under ? 1 : 0;
@@ -86,7 +85,7 @@ public final class BrokerService {
       List<Broker> brokers = new ArrayList<>();
       long total = 0;
       Set<Integer> registered = new TreeSet<>();
-      for (Node node : cluster.nodes()) {
+      for (Node node : nodes) {
         registered.add(node.id());
         List<LogDir> logDirs = logDirs(deadline, dirs.get(node.id()), node.id());
         total += logDirs == null ? 0 : logDirs.stream().mapToLong(LogDir::size).sum();
@@ -201,7 +200,7 @@ public final class BrokerService {
     long end = System.nanoTime() + VISIBLE_WAIT_MS * 1_000_000;
     while (true) {
       Map<ConfigResource, Config> now = admin.describeConfigs(asked,
-          new DescribeConfigsOptions().includeSynonyms(true).timeoutMs(LOG_DIRS_MS)).all().get();
+          new DescribeConfigsOptions().includeSynonyms(true).timeoutMs(ReplicaSizes.WAIT_MS)).all().get();
       boolean shown = now.values().stream().allMatch(config ->
           set.entrySet().stream().allMatch(e -> atLevel(config.get(e.getKey()), level, e.getValue()))
               && reset.stream().noneMatch(k -> atLevel(config.get(k), level, null)));

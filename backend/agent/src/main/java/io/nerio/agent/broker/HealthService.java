@@ -23,9 +23,9 @@ import org.apache.kafka.clients.admin.Config;
 import org.apache.kafka.clients.admin.ConfigEntry;
 import org.apache.kafka.clients.admin.DescribeConfigsOptions;
 import org.apache.kafka.clients.admin.ElectLeadersOptions;
-import org.apache.kafka.clients.admin.TopicDescription;
 import org.apache.kafka.common.ElectionType;
 import org.apache.kafka.common.KafkaFuture;
+import org.apache.kafka.common.Node;
 import org.apache.kafka.common.TopicPartition;
 import org.apache.kafka.common.TopicPartitionInfo;
 import org.apache.kafka.common.config.ConfigResource;
@@ -54,23 +54,22 @@ public final class HealthService {
    * that comes and goes.
    */
   public ClusterHealth health(String clusterId) {
-    return access.admin(clusterId, LIMIT, admin -> {
-      Deadline deadline = new Deadline(LIMIT);
-      ClusterPartitions cluster = ClusterPartitions.read(admin, deadline);
-      int defaultMinIsr = 1;
-      if (!cluster.nodes().isEmpty()) {
-        ConfigResource broker = new ConfigResource(ConfigResource.Type.BROKER, Integer.toString(cluster.nodes().get(0).id()));
-        Config config = deadline.await(admin.describeConfigs(List.of(broker), deadline.limit(new DescribeConfigsOptions()))
-            .values().get(broker));
-        defaultMinIsr = minIsr(config, 1);
-      }
+    return ClusterPartitions.with(access, clusterId, LIMIT, (admin, consumer, deadline) -> {
+      // The brokers' default is asked for first, so that it is on its way while the partitions are read.
+      List<Node> nodes = ClusterPartitions.nodes(admin, deadline);
+      ConfigResource broker = nodes.isEmpty() ? null
+          : new ConfigResource(ConfigResource.Type.BROKER, Integer.toString(nodes.get(0).id()));
+      KafkaFuture<Config> brokerConfig = broker == null ? null
+          : admin.describeConfigs(List.of(broker), deadline.limit(new DescribeConfigsOptions())).values().get(broker);
+      Map<String, List<TopicPartitionInfo>> topics = ClusterPartitions.topics(consumer, deadline);
+      int defaultMinIsr = brokerConfig == null ? 1 : minIsr(deadline.await(brokerConfig), 1);
       List<ConfigResource> candidates = new ArrayList<>();
-      for (TopicDescription topic : cluster.topics().values()) {
-        int fewest = topic.partitions().stream().mapToInt(p -> p.isr().size()).min().orElse(Integer.MAX_VALUE);
-        if (fewest < defaultMinIsr || topic.partitions().stream().anyMatch(ClusterPartitions::underReplicated)) {
-          candidates.add(new ConfigResource(ConfigResource.Type.TOPIC, topic.name()));
+      topics.forEach((name, partitions) -> {
+        int fewest = partitions.stream().mapToInt(p -> p.isr().size()).min().orElse(Integer.MAX_VALUE);
+        if (fewest < defaultMinIsr || partitions.stream().anyMatch(ClusterPartitions::underReplicated)) {
+          candidates.add(new ConfigResource(ConfigResource.Type.TOPIC, name));
         }
-      }
+      });
       Map<String, Integer> minIsr = new HashMap<>();
       if (!candidates.isEmpty()) {
         Map<ConfigResource, KafkaFuture<Config>> configs =
@@ -88,14 +87,14 @@ public final class HealthService {
       List<PartitionState> underMin = new ArrayList<>();
       List<PartitionState> offline = new ArrayList<>();
       List<PartitionState> notPreferred = new ArrayList<>();
-      for (TopicDescription topic : cluster.topics().values()) {
-        for (TopicPartitionInfo p : topic.partitions()) {
-          PartitionState state = new PartitionState(topic.name(), p.partition(), ClusterPartitions.leaderId(p),
+      for (Map.Entry<String, List<TopicPartitionInfo>> topic : topics.entrySet()) {
+        for (TopicPartitionInfo p : topic.getValue()) {
+          PartitionState state = new PartitionState(topic.getKey(), p.partition(), ClusterPartitions.leaderId(p),
               ClusterPartitions.ids(p.replicas()), ClusterPartitions.ids(p.isr()));
           if (ClusterPartitions.underReplicated(p)) {
             under.add(state);
           }
-          if (p.isr().size() < minIsr.getOrDefault(topic.name(), 0)) {
+          if (p.isr().size() < minIsr.getOrDefault(topic.getKey(), 0)) {
             underMin.add(state);
           }
           if (state.leader() < 0) {

@@ -26,8 +26,12 @@ public final class PartitionMoves {
 
   public record Plan(List<Target> partitions) {}
 
+  /**
+   * {@code copiedBytes} is what the adding replicas hold so far, {@code totalBytes} the leader's size times their
+   * number; both null when the leader or an adding replica's broker did not tell its log folders.
+   */
   public record InProgress(String topic, int partition, List<Integer> replicas, List<Integer> adding,
-      List<Integer> removing) {}
+      List<Integer> removing, Long copiedBytes, Long totalBytes) {}
 
   public record Reassignments(List<InProgress> reassignments) {}
 

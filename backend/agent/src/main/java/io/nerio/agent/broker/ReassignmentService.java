@@ -14,6 +14,7 @@ import io.nerio.agent.core.DaemonThreads;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.core.Deadline;
 import io.nerio.agent.kafka.KafkaErrors;
+import io.nerio.agent.kafka.ReplicaSizes;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Collection;
@@ -85,10 +86,41 @@ public final class ReassignmentService {
     Map<TopicPartition, PartitionReassignment> moves = deadline.await(
         admin.listPartitionReassignments(deadline.limit(new ListPartitionReassignmentsOptions())).reassignments());
     List<InProgress> list = new ArrayList<>();
-    moves.forEach((tp, r) -> list.add(new InProgress(tp.topic(), tp.partition(), r.replicas(), r.addingReplicas(),
-        r.removingReplicas())));
+    if (moves.isEmpty()) {
+      return new Reassignments(list);
+    }
+    Set<String> topicNames = new TreeSet<>();
+    moves.keySet().forEach(tp -> topicNames.add(tp.topic()));
+    Map<String, TopicDescription> topics = ClusterPartitions.describe(admin, deadline, topicNames);
+    Set<Integer> asked = new TreeSet<>(ReplicaSizes.leaders(topics.values()));
+    moves.values().forEach(r -> asked.addAll(r.addingReplicas()));
+    ReplicaSizes sizes = ReplicaSizes.ask(admin, deadline, asked).get();
+    moves.forEach((tp, r) -> {
+      TopicDescription topic = topics.get(tp.topic());
+      Long leader = topic == null || tp.partition() >= topic.partitions().size() ? null
+          : sizes.leaderSize(tp.topic(), topic.partitions().get(tp.partition()));
+      Long copied = leader == null ? null : copied(sizes, tp, r.addingReplicas(), leader);
+      list.add(new InProgress(tp.topic(), tp.partition(), r.replicas(), r.addingReplicas(), r.removingReplicas(),
+          copied, copied == null ? null : leader * r.addingReplicas().size()));
+    });
     list.sort(Comparator.comparing(InProgress::topic).thenComparingInt(InProgress::partition));
     return new Reassignments(list);
+  }
+
+  /**
+   * The bytes the new replicas hold so far, each counted up to the leader's size; null when a new replica's broker
+   * did not answer. A new replica its broker has not made yet holds nothing.
+   */
+  private static Long copied(ReplicaSizes sizes, TopicPartition tp, List<Integer> adding, long leader) {
+    long copied = 0;
+    for (int broker : adding) {
+      if (sizes.unanswered(broker)) {
+        return null;
+      }
+      Long size = sizes.of(tp, broker);
+      copied += size == null ? 0 : Math.min(size, leader);
+    }
+    return copied;
   }
 
   /** Starts the moves and answers those in progress afterwards. */
@@ -280,19 +312,19 @@ public final class ReassignmentService {
       throw Problem.badRequest("Name the broker to move the replicas off (moveOffBroker).");
     }
     int broker = BrokerIds.require(request.moveOffBroker(), "broker id");
-    return access.admin(clusterId, LIMIT, admin -> {
-      ClusterPartitions cluster = ClusterPartitions.read(admin, new Deadline(LIMIT));
+    return ClusterPartitions.with(access, clusterId, LIMIT, (admin, consumer, deadline) -> {
+      ClusterPartitions cluster = ClusterPartitions.read(admin, consumer, deadline);
       Map<Integer, String> racks = new TreeMap<>();
       for (Node node : cluster.nodes()) {
         racks.put(node.id(), node.hasRack() ? node.rack() : null);
       }
       Map<TopicPartition, List<Integer>> assignment = new LinkedHashMap<>();
       boolean holds = racks.containsKey(broker);
-      for (TopicDescription topic : cluster.topics().values()) {
-        for (TopicPartitionInfo p : topic.partitions()) {
+      for (Map.Entry<String, List<TopicPartitionInfo>> topic : cluster.topics().entrySet()) {
+        for (TopicPartitionInfo p : topic.getValue()) {
           List<Integer> replicas = ClusterPartitions.ids(p.replicas());
           holds |= replicas.contains(broker);
-          assignment.put(new TopicPartition(topic.name(), p.partition()), replicas);
+          assignment.put(new TopicPartition(topic.getKey(), p.partition()), replicas);
         }
       }
       if (!holds) {

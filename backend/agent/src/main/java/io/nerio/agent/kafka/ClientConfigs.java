@@ -84,6 +84,19 @@ public final class ClientConfigs {
   }
 
   /**
+   * A consumer that reads through many records at once (a search, an export): larger fetches and polls cost fewer
+   * round trips and less work per record. What it holds stays bounded by one fetch, whatever the partition count;
+   * a poll's records are few enough that a scan still looks for a Stop several times a second on a busy machine.
+   */
+  public static Map<String, Object> scanner(ConnectionSettings s, String clientId) {
+    Map<String, Object> props = consumer(s, clientId);
+    props.put(ConsumerConfig.MAX_POLL_RECORDS_CONFIG, 2000);
+    props.put(ConsumerConfig.MAX_PARTITION_FETCH_BYTES_CONFIG, 4 << 20);
+    props.put(ConsumerConfig.FETCH_MAX_BYTES_CONFIG, 16 << 20);
+    return props;
+  }
+
+  /**
    * A consumer lent out for one bounded read after another. A read that reached the end of a partition leaves a
    * fetch waiting at the broker, and the next read with the same consumer cannot fetch before it returns; such a
    * reader never waits for new records, so the broker need not hold its fetches at all.

@@ -173,10 +173,19 @@ public final class KafkaGateway implements AutoCloseable {
 
   /** A consumer of its own for a long-lived reader; see {@link TailConsumer}. */
   public TailConsumer openTail() {
+    return openOwn("tail", ClientConfigs::consumer);
+  }
+
+  /** A consumer of its own for a scan of many records (search, export), fetching in large batches. */
+  public TailConsumer openScan() {
+    return openOwn("scan", ClientConfigs::scanner);
+  }
+
+  private TailConsumer openOwn(String role, BiFunction<ConnectionSettings, String, Map<String, Object>> config) {
     if (closed) {
       throw closedFailure();
     }
-    Consumer<byte[], byte[]> consumer = open(() -> newConsumer("tail", ClientConfigs::consumer));
+    Consumer<byte[], byte[]> consumer = open(() -> newConsumer(role, config));
     TailConsumer[] holder = new TailConsumer[1];
     TailConsumer tail = new TailConsumer(consumer, () -> {
       tails.remove(holder[0]);

@@ -1,7 +1,11 @@
 package io.nerio.agent.message;
 
+import com.google.common.base.Utf8;
 import io.nerio.agent.core.Problem;
+import java.lang.invoke.MethodHandles;
+import java.lang.invoke.VarHandle;
 import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
 import java.nio.CharBuffer;
 import java.nio.charset.CharacterCodingException;
 import java.nio.charset.CodingErrorAction;
@@ -32,15 +36,33 @@ enum Encoding {
 
   /** The text of valid UTF-8, or null when the bytes are not (no replacement characters). */
   static String utf8(byte[] bytes) {
-    try {
-      return StandardCharsets.UTF_8.newDecoder()
-          .onMalformedInput(CodingErrorAction.REPORT)
-          .onUnmappableCharacter(CodingErrorAction.REPORT)
-          .decode(ByteBuffer.wrap(bytes))
-          .toString();
-    } catch (CharacterCodingException e) {
-      return null;
+    return isUtf8(bytes) ? new String(bytes, StandardCharsets.UTF_8) : null;
+  }
+
+  /**
+   * Whether the bytes are well-formed UTF-8 as Unicode defines it (no overlong forms, no surrogates), which is
+   * what the JDK's strict decoder accepts. Most text is ASCII, and is checked eight bytes at a time.
+   */
+  static boolean isUtf8(byte[] bytes) {
+    return isAscii(bytes) || Utf8.isWellFormed(bytes);
+  }
+
+  private static final VarHandle LONGS = MethodHandles.byteArrayViewVarHandle(long[].class, ByteOrder.LITTLE_ENDIAN);
+
+  /** Whether every byte is ASCII (below 0x80). */
+  static boolean isAscii(byte[] bytes) {
+    int i = 0;
+    for (int last = bytes.length - Long.BYTES; i <= last; i += Long.BYTES) {
+      if (((long) LONGS.get(bytes, i) & 0x8080808080808080L) != 0) {
+        return false;
+      }
     }
+    for (; i < bytes.length; i++) {
+      if (bytes[i] < 0) {
+        return false;
+      }
+    }
+    return true;
   }
 
   /**

@@ -1,13 +1,14 @@
 package io.nerio.agent.message;
 
-import com.fasterxml.jackson.core.JsonProcessingException;
-import com.fasterxml.jackson.databind.DeserializationFeature;
 import com.fasterxml.jackson.databind.JsonNode;
-import com.fasterxml.jackson.databind.ObjectMapper;
 import dev.cel.common.CelAbstractSyntaxTree;
 import dev.cel.common.CelIssue;
 import dev.cel.common.CelValidationException;
 import dev.cel.common.CelValidationResult;
+import dev.cel.common.ast.CelConstant;
+import dev.cel.common.ast.CelExpr;
+import dev.cel.common.navigation.CelNavigableAst;
+import dev.cel.common.navigation.CelNavigableExpr;
 import dev.cel.common.types.MapType;
 import dev.cel.common.types.SimpleType;
 import dev.cel.common.values.NullValue;
@@ -17,26 +18,30 @@ import dev.cel.parser.CelStandardMacro;
 import dev.cel.runtime.CelEvaluationException;
 import dev.cel.runtime.CelRuntime;
 import dev.cel.runtime.CelRuntimeFactory;
+import dev.cel.runtime.CelVariableResolver;
 import io.nerio.agent.core.Problem;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
 import java.util.AbstractList;
 import java.util.AbstractMap;
+import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.LinkedHashMap;
+import java.util.List;
 import java.util.Map;
+import java.util.Optional;
 import java.util.Set;
+import org.apache.kafka.clients.consumer.ConsumerRecord;
+import org.apache.kafka.common.header.Header;
 
 /**
- * A CEL expression over one record, compiled once per query and evaluated per record. Its variables: {@code key}
- * and {@code value} (the decoded JSON when the text parses as JSON, else the text, else null), {@code headers}
- * (name → the last value's text), {@code partition}, {@code offset}, {@code timestamp} and {@code size}.
+ * A CEL expression over one record, compiled once per query and evaluated per record on its bytes. Its
+ * variables: {@code key} and {@code value} (the decoded JSON when the text parses as JSON, else the text, else
+ * null), {@code headers} (name → the last value's text), {@code partition}, {@code offset}, {@code timestamp} and
+ * {@code size}.
  * CEL's {@code matches()} runs on RE2J, so a regular expression costs linear time whatever its form.
  */
 final class RecordFilter {
-  /**
-   * A record's JSON, read as the filter sees it: without the agent's check for repeated names (the last one
-   * counts), which costs more than the rest of the parse, but whole (text after the value is not JSON).
-   */
-  private static final ObjectMapper JSON = new ObjectMapper().enable(DeserializationFeature.FAIL_ON_TRAILING_TOKENS);
   private static final CelCompiler COMPILER = CelCompilerFactory.standardCelCompilerBuilder()
       .setStandardMacros(CelStandardMacro.STANDARD_MACROS)
       .addVar("key", SimpleType.DYN)
@@ -51,14 +56,14 @@ final class RecordFilter {
   private static final CelRuntime RUNTIME = CelRuntimeFactory.standardCelRuntimeBuilder().build();
 
   private final CelRuntime.Program program;
-  private final boolean usesKey;
-  private final boolean usesValue;
+  /** The parts of the key and the value the expression reaches; parsing JSON is most of an evaluation's cost. */
+  private final JsonFields keyFields;
+  private final JsonFields valueFields;
 
-  private RecordFilter(CelRuntime.Program program, String expression) {
+  private RecordFilter(CelRuntime.Program program, JsonFields keyFields, JsonFields valueFields) {
     this.program = program;
-    // Parsing JSON is most of an evaluation's cost: skip the parts the expression never names.
-    this.usesKey = expression.contains("key");
-    this.usesValue = expression.contains("value");
+    this.keyFields = keyFields;
+    this.valueFields = valueFields;
   }
 
   /** The compiled expression; one that does not compile is a 400 naming where the error is. */
@@ -74,49 +79,130 @@ final class RecordFilter {
     }
     try {
       CelAbstractSyntaxTree ast = result.getAst();
-      return new RecordFilter(RUNTIME.createProgram(ast), expression);
+      return new RecordFilter(RUNTIME.createProgram(ast), reached(ast, "key"), reached(ast, "value"));
     } catch (CelValidationException | CelEvaluationException e) {
       throw new Problem(400, "The filter cannot be used: " + e.getMessage(), "Bad filter");
     }
   }
 
-  /** Whether the record matches; throws when the expression cannot be evaluated on it. */
-  boolean test(MessageRecord record) throws CelEvaluationException {
-    Map<String, Object> vars = new HashMap<>(8);
-    vars.put("key", usesKey ? parsed(record.key(), record.keyEncoding()) : NullValue.NULL_VALUE);
-    vars.put("value", usesValue ? parsed(record.value(), record.valueEncoding()) : NullValue.NULL_VALUE);
-    Map<String, String> headers = new HashMap<>();
-    for (MessageHeader header : record.headers()) {
-      headers.put(header.key(), header.value() == null ? "" : header.value());
+  /**
+   * The fields of {@code variable} the expression reaches: each use of it followed as far as field names lead
+   * ({@code value.a.b}, {@code value['a']}); from there on the value is used whole. A comprehension whose own
+   * variable has the same name makes all of it needed, since which use means which is not worked out.
+   */
+  private static JsonFields reached(CelAbstractSyntaxTree ast, String variable) {
+    CelNavigableExpr root = CelNavigableAst.fromAst(ast).getRoot();
+    boolean shadowed = root.allNodes().anyMatch(n -> n.getKind() == CelExpr.ExprKind.Kind.COMPREHENSION
+        && List.of(n.expr().comprehension().iterVar(), n.expr().comprehension().iterVar2(),
+            n.expr().comprehension().accuVar()).contains(variable));
+    if (shadowed) {
+      return JsonFields.whole();
     }
-    vars.put("headers", headers);
-    vars.put("partition", (long) record.partition());
-    vars.put("offset", record.offset());
-    vars.put("timestamp", record.timestamp());
-    vars.put("size", (long) record.serializedValueSize());
-    return Boolean.TRUE.equals(program.eval(vars));
+    JsonFields fields = new JsonFields();
+    root.allNodes()
+        .filter(n -> n.getKind() == CelExpr.ExprKind.Kind.IDENT && n.expr().ident().name().equals(variable))
+        .forEach(use -> {
+          List<String> path = new ArrayList<>();
+          CelNavigableExpr at = use;
+          for (Optional<CelNavigableExpr> up = at.parent(); up.isPresent(); up = at.parent()) {
+            String name = fieldOf(up.get().expr(), at.expr());
+            if (name == null) {
+              break;
+            }
+            path.add(name);
+            at = up.get();
+          }
+          fields.add(path);
+        });
+    return fields;
   }
 
-  /** JSON as CEL values when the text is JSON, else the text itself; null stays null. */
-  private static Object parsed(String text, String encoding) {
-    if (text == null || "NULL".equals(encoding)) {
-      return NullValue.NULL_VALUE;
+  /** The field {@code parent} takes from {@code child} ({@code child.name} or {@code child['name']}), else null. */
+  private static String fieldOf(CelExpr parent, CelExpr child) {
+    if (parent.getKind() == CelExpr.ExprKind.Kind.SELECT) {
+      return parent.select().operand().id() == child.id() ? parent.select().field() : null;
     }
-    if ("STRING".equals(encoding) && looksLikeJson(text)) {
-      try {
-        return cel(JSON.readTree(text));
-      } catch (JsonProcessingException e) {
-        return text;
+    if (parent.getKind() == CelExpr.ExprKind.Kind.CALL && parent.call().function().equals("_[_]")) {
+      List<CelExpr> args = parent.call().args();
+      if (args.size() == 2 && args.get(0).id() == child.id() && args.get(1).getKind() == CelExpr.ExprKind.Kind.CONSTANT
+          && args.get(1).constant().getKind() == CelConstant.Kind.STRING_VALUE) {
+        return args.get(1).constant().stringValue();
       }
     }
-    return text;
+    return null;
   }
 
-  private static boolean looksLikeJson(String text) {
-    for (int i = 0; i < text.length(); i++) {
-      char c = text.charAt(i);
-      if (!Character.isWhitespace(c)) {
-        return c == '{' || c == '[' || c == '"' || c == '-' || (c >= '0' && c <= '9') || c == 't' || c == 'f' || c == 'n';
+  /**
+   * Whether the record matches, from its bytes: each variable is made only when the expression asks for it, and
+   * JSON only in the fields it reaches. Throws when the expression cannot be evaluated on the record.
+   */
+  boolean test(ConsumerRecord<byte[], byte[]> record) throws CelEvaluationException {
+    return Boolean.TRUE.equals(program.eval(new Variables(record)));
+  }
+
+  /** One record's variables, each made once, on first use. */
+  private final class Variables implements CelVariableResolver {
+    private final ConsumerRecord<byte[], byte[]> record;
+    private Object key;
+    private Object value;
+    private Map<String, String> headers;
+
+    Variables(ConsumerRecord<byte[], byte[]> record) {
+      this.record = record;
+    }
+
+    @Override
+    public Optional<Object> find(String name) {
+      return Optional.ofNullable(switch (name) {
+        case "key" -> key != null ? key : (key = parsed(record.key(), keyFields));
+        case "value" -> value != null ? value : (value = parsed(record.value(), valueFields));
+        case "headers" -> headers != null ? headers : (headers = headers(record));
+        case "partition" -> (long) record.partition();
+        case "offset" -> record.offset();
+        case "timestamp" -> record.timestamp();
+        // Kafka reports -1 for a record without a value; stored, that is no bytes.
+        case "size" -> (long) Math.max(0, record.serializedValueSize());
+        default -> null;
+      });
+    }
+  }
+
+  /** Header name to the text of its last value ("" for none). */
+  private static Map<String, String> headers(ConsumerRecord<byte[], byte[]> record) {
+    Map<String, String> headers = new HashMap<>();
+    for (Header header : record.headers()) {
+      String text = Encoding.read(header.value()).text();
+      headers.put(header.key(), text == null ? "" : text);
+    }
+    return headers;
+  }
+
+  /**
+   * JSON as CEL values when the bytes are UTF-8 text that parses as JSON, else the text of the bytes as a
+   * record shows it (UTF-8, or base64 for other bytes); no bytes is null.
+   */
+  private static Object parsed(byte[] bytes, JsonFields fields) {
+    if (bytes == null) {
+      return NullValue.NULL_VALUE;
+    }
+    if (!Encoding.isUtf8(bytes)) {
+      return Encoding.read(bytes).text();
+    }
+    if (startsAsJson(bytes)) {
+      try {
+        return cel(fields.read(bytes));
+      } catch (IOException e) {
+        // not JSON after all: the text
+      }
+    }
+    return new String(bytes, StandardCharsets.UTF_8);
+  }
+
+  /** Whether UTF-8 text starts, after JSON's own white space, as a JSON value does. */
+  private static boolean startsAsJson(byte[] bytes) {
+    for (byte b : bytes) {
+      if (b != ' ' && b != '\t' && b != '\n' && b != '\r') {
+        return b == '{' || b == '[' || b == '"' || b == '-' || (b >= '0' && b <= '9') || b == 't' || b == 'f' || b == 'n';
       }
     }
     return false;

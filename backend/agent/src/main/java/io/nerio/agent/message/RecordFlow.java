@@ -5,16 +5,17 @@ import java.util.function.Predicate;
 import org.apache.kafka.clients.consumer.ConsumerRecord;
 
 /**
- * The one way a read record travels: decoded with the cluster's {@link RecordDecoder}, kept or dropped by the
- * filter, and handed to the {@link RecordSink}. Browse and the live tail read through it; so will export and
- * search, each with its own filter and sink.
+ * The one way a read record travels: kept or dropped by the filter, which reads the record's bytes as far as it
+ * needs, then decoded with the cluster's {@link RecordDecoder} and handed to the {@link RecordSink}. Browse, the
+ * live tail, search and export read through it, each with its own filter and sink; decoding only what is kept
+ * spares a scan most of its work.
  */
 final class RecordFlow implements RecordScan.Flow {
   private final RecordDecoder decoder;
-  private final Predicate<MessageRecord> filter;
+  private final Predicate<ConsumerRecord<byte[], byte[]>> filter;
   private final RecordSink sink;
 
-  RecordFlow(RecordDecoder decoder, Predicate<MessageRecord> filter, RecordSink sink) {
+  RecordFlow(RecordDecoder decoder, Predicate<ConsumerRecord<byte[], byte[]>> filter, RecordSink sink) {
     this.decoder = decoder;
     this.filter = filter;
     this.sink = sink;
@@ -25,24 +26,23 @@ final class RecordFlow implements RecordScan.Flow {
     this(decoder, record -> true, sink);
   }
 
-  /** Decodes one record and, if the filter keeps it, hands it on; says whether it was kept. */
+  /** If the filter keeps the record, decodes it and hands it on; says whether it was kept. */
   @Override
   public boolean accept(ConsumerRecord<byte[], byte[]> read, String position) throws IOException {
-    MessageRecord record = MessageRecord.of(read, decoder);
-    if (!filter.test(record)) {
+    if (!filter.test(read)) {
       return false;
     }
-    sink.record(record, position);
+    sink.record(MessageRecord.of(read, decoder), position);
     return true;
   }
 
   /**
    * The records a filter keeps handed on as read from Kafka, for a reader that writes them again and must not
-   * take its bytes from their text. A record is decoded only when there is a filter ({@code filter} null: all).
+   * take its bytes from their text.
    */
-  static RecordScan.Flow raw(RecordDecoder decoder, Predicate<MessageRecord> filter, RawSink sink) {
+  static RecordScan.Flow raw(Predicate<ConsumerRecord<byte[], byte[]>> filter, RawSink sink) {
     return (read, position) -> {
-      if (filter != null && !filter.test(MessageRecord.of(read, decoder))) {
+      if (!filter.test(read)) {
         return false;
       }
       sink.record(read);

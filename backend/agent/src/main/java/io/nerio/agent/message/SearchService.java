@@ -12,6 +12,7 @@ import io.nerio.agent.kafka.TopicNames;
 import io.nerio.agent.message.BrowseQuery.Position;
 import java.io.IOException;
 import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -80,7 +81,7 @@ public final class SearchService {
     EventSink sink = new EventSink(stream, JSON, "match");
     Progress progress = new Progress(stream, plan.keyPartition(), matcher);
     RecordScan.End end;
-    try (TailConsumer tail = access.gateway(clusterId).openTail()) {
+    try (TailConsumer tail = access.gateway(clusterId).openScan()) {
       RecordScan scan = new RecordScan(tail.consumer(), topic, plan.ranges(),
           query.direction() == SearchQuery.Direction.BACKWARD, new RecordFlow(decoders.apply(clusterId), matcher, sink),
           matcher.key(), query.limit(), query.maxScanned(), () -> tail.isClosed() || !stream.isOpen(),
@@ -114,7 +115,7 @@ public final class SearchService {
     Plan plan = plan(clusterId, topic, query);
     String extension = format.name().toLowerCase(Locale.ROOT);
     String type = format == Format.CSV ? "text/csv; charset=utf-8" : "application/x-ndjson";
-    try (TailConsumer tail = access.gateway(clusterId).openTail();
+    try (TailConsumer tail = access.gateway(clusterId).openScan();
         FileSink sink = FileSink.of(format, attachment.open(type, topic + "." + extension))) {
       RecordScan scan = new RecordScan(tail.consumer(), topic, plan.ranges(),
           query.direction() == SearchQuery.Direction.BACKWARD, new RecordFlow(decoders.apply(clusterId), matcher, sink),
@@ -140,7 +141,7 @@ public final class SearchService {
     Matcher matcher = new Matcher(query);
     Plan plan = plan(clusterId, topic, query);
     return new RecordScan(consumer, topic, plan.ranges(), query.direction() == SearchQuery.Direction.BACKWARD,
-        RecordFlow.raw(decoders.apply(clusterId), matcher.decodes() ? matcher : null, sink), matcher.key(),
+        RecordFlow.raw(matcher, sink), matcher.key(),
         query.limit(), query.maxScanned(), stopped, new Watch(clusterId, topic, null));
   }
 
@@ -148,7 +149,7 @@ public final class SearchService {
   RecordScan ranges(String clusterId, String topic, List<RecordScan.Range> ranges,
       Predicate<ConsumerRecord<byte[], byte[]>> wanted, Consumer<byte[], byte[]> consumer, RecordFlow.RawSink sink,
       BooleanSupplier stopped) {
-    return new RecordScan(consumer, topic, ranges, false, RecordFlow.raw(null, null, sink), wanted, null, null,
+    return new RecordScan(consumer, topic, ranges, false, RecordFlow.raw(record -> true, sink), wanted, null, null,
         stopped, new Watch(clusterId, topic, null));
   }
 
@@ -211,31 +212,33 @@ public final class SearchService {
     });
   }
 
-  /** The query's conditions on a decoded record, and the count of records its filter could not evaluate. */
-  private static final class Matcher implements Predicate<MessageRecord> {
+  /**
+   * The query's conditions on a record's bytes, cheapest first, and the count of records its filter could not
+   * evaluate. The key is compared by the scan itself ({@link #key}), before the rest.
+   */
+  private static final class Matcher implements Predicate<ConsumerRecord<byte[], byte[]>> {
     private final byte[] key;
     private final String text;
+    /** The text in lower case as ASCII bytes; null when it has other characters, which ASCII text never holds. */
+    private final byte[] asciiText;
     private final RecordFilter filter;
     private long skipped;
 
     Matcher(SearchQuery query) {
       this.key = query.key();
       this.text = query.text() == null ? null : query.text().toLowerCase(Locale.ROOT);
+      this.asciiText = text == null || !Encoding.isAscii(text.getBytes(StandardCharsets.UTF_8)) ? null
+          : text.getBytes(StandardCharsets.US_ASCII);
       this.filter = query.filter() == null ? null : RecordFilter.compile(query.filter());
     }
 
-    /** Whether a record must be decoded to be tested: the key alone is compared as bytes. */
-    boolean decodes() {
-      return text != null || filter != null;
-    }
-
-    /** The key compared as bytes, before anything is decoded; null when the query names no key. */
+    /** The key compared as bytes, before anything else; null when the query names no key. */
     Predicate<ConsumerRecord<byte[], byte[]>> key() {
       return key == null ? null : record -> Arrays.equals(key, record.key());
     }
 
     @Override
-    public boolean test(MessageRecord record) {
+    public boolean test(ConsumerRecord<byte[], byte[]> record) {
       if (text != null && !contains(record.key()) && !contains(record.value())) {
         return false;
       }
@@ -250,8 +253,37 @@ public final class SearchService {
       }
     }
 
-    private boolean contains(String field) {
-      return field != null && field.toLowerCase(Locale.ROOT).contains(text);
+    /**
+     * Whether the text of the bytes, as a record shows it, holds the query's text in any case. ASCII bytes are
+     * searched as they are; other text is lowered as a whole, since lowering a character can change its length
+     * or make it ASCII (K, the Kelvin sign, becomes k).
+     */
+    private boolean contains(byte[] bytes) {
+      if (bytes == null) {
+        return false;
+      }
+      if (Encoding.isAscii(bytes)) {
+        return asciiText != null && containsIgnoringAsciiCase(bytes, asciiText);
+      }
+      return Encoding.read(bytes).text().toLowerCase(Locale.ROOT).contains(text);
+    }
+
+    /** Whether ASCII {@code haystack} holds {@code needle} (lower case) with its letters in either case. */
+    private static boolean containsIgnoringAsciiCase(byte[] haystack, byte[] needle) {
+      outer:
+      for (int i = 0, last = haystack.length - needle.length; i <= last; i++) {
+        for (int j = 0; j < needle.length; j++) {
+          byte b = haystack[i + j];
+          if (b >= 'A' && b <= 'Z') {
+            b += 'a' - 'A';
+          }
+          if (b != needle[j]) {
+            continue outer;
+          }
+        }
+        return true;
+      }
+      return false;
     }
 
     long skipped() {

@@ -15,7 +15,8 @@ public record TopicDetail(
 
   /**
    * Offsets are null when the partition could not answer (no leader); {@code messageCount} is end minus
-   * beginning, an upper bound when compaction or transaction markers leave gaps.
+   * beginning, an upper bound when compaction or transaction markers leave gaps. {@code size} is the bytes on
+   * disk of the leader replica, null without a leader or when the leader did not answer in time.
    */
   public record PartitionDetail(
       int partition,
@@ -24,7 +25,8 @@ public record TopicDetail(
       List<Integer> inSyncReplicas,
       Long beginningOffset,
       Long endOffset,
-      long messageCount) {}
+      long messageCount,
+      Long size) {}
 
   /** {@code isDefault} is false exactly for the topic's own overrides; sensitive values are never sent. */
   public record TopicConfigEntry(

@@ -7,6 +7,7 @@ import io.nerio.agent.core.Problem;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.ConfigChange;
 import io.nerio.agent.kafka.KafkaErrors;
+import io.nerio.agent.kafka.ReplicaSizes;
 import io.nerio.agent.kafka.TopicLookup;
 import io.nerio.agent.kafka.TopicLookup.OffsetRange;
 import io.nerio.agent.kafka.TopicNames;
@@ -86,10 +87,10 @@ public final class TopicService {
       }
       Map<String, KafkaFuture<TopicDescription>> described = admin.describeTopics(page.content(),
           deadline.limit(new DescribeTopicsOptions())).topicNameValues();
-      List<TopicSummary> rows = new ArrayList<>();
+      List<TopicDescription> topics = new ArrayList<>();
       for (String name : page.content()) {
         try {
-          rows.add(summary(deadline.await(described.get(name))));
+          topics.add(deadline.await(described.get(name)));
         } catch (Exception e) {
           // deleted between the listing and the description: the page holds one row fewer
           if (!TopicErrors.isUnknownTopic(e)) {
@@ -97,6 +98,9 @@ public final class TopicService {
           }
         }
       }
+      // One look at the log folders of the brokers that lead this page's partitions, for the whole page.
+      ReplicaSizes sizes = ReplicaSizes.ask(admin, deadline, ReplicaSizes.leaders(topics)).get();
+      List<TopicSummary> rows = topics.stream().map(t -> summary(t, sizes)).toList();
       return new Page<>(rows, page.totalElements(), page.page(), page.size());
     });
   }
@@ -109,7 +113,9 @@ public final class TopicService {
           deadline.limit(new DescribeConfigsOptions())).values().get(resource);
       TopicDescription description = TopicErrors.describe(admin, topic, deadline);
 
+      ReplicaSizes.Pending sizesAsked = ReplicaSizes.ask(admin, deadline, ReplicaSizes.leaders(List.of(description)));
       Map<TopicPartition, OffsetRange> ranges = TopicLookup.ranges(admin, TopicLookup.partitions(description), deadline);
+      ReplicaSizes sizes = sizesAsked.get();
 
       List<PartitionDetail> partitions = new ArrayList<>();
       long total = 0;
@@ -120,7 +126,7 @@ public final class TopicService {
         long count = begin == null || end == null ? 0 : Math.max(0, end - begin);
         total += count;
         partitions.add(new PartitionDetail(p.partition(), p.leader() == null ? null : p.leader().id(),
-            ids(p.replicas()), ids(p.isr()), begin, end, count));
+            ids(p.replicas()), ids(p.isr()), begin, end, count, sizes.leaderSize(topic, p)));
       }
       partitions.sort(Comparator.comparingInt(PartitionDetail::partition));
 
@@ -155,7 +161,7 @@ public final class TopicService {
       }
       createTopic(admin, deadline, new NewTopic(name, Optional.of(partitions), Optional.of((short) factor)).configs(configs));
       log.info("created topic {} ({} partitions, replication factor {})", name, partitions, factor);
-      return new TopicSummary(name, false, partitions, factor);
+      return TopicSummary.made(name, false, partitions, factor);
     });
   }
 
@@ -216,7 +222,7 @@ public final class TopicService {
       }
       awaitShown(topic, look -> TopicErrors.describe(admin, topic, look).partitions().size() >= totalCount);
       log.info("topic {}: {} → {} partitions", topic, current, totalCount);
-      return new TopicSummary(topic, description.isInternal(), totalCount, replicationFactor(description));
+      return TopicSummary.made(topic, description.isInternal(), totalCount, replicationFactor(description));
     });
   }
 
@@ -374,7 +380,7 @@ public final class TopicService {
     int partitions = description.partitions().size();
     int factor = replicationFactor(description);
     createTopic(admin, deadline, new NewTopic(target, Optional.of(partitions), Optional.of((short) factor)).configs(overrides));
-    return new TopicSummary(target, false, partitions, factor);
+    return TopicSummary.made(target, false, partitions, factor);
   }
 
   /** Creates the topic and waits until the brokers know it, so that the next request finds it. */
@@ -444,8 +450,15 @@ public final class TopicService {
     });
   }
 
-  private static TopicSummary summary(TopicDescription d) {
-    return new TopicSummary(d.name(), d.isInternal(), d.partitions().size(), replicationFactor(d));
+  private static TopicSummary summary(TopicDescription d, ReplicaSizes sizes) {
+    int under = 0;
+    int offline = 0;
+    for (TopicPartitionInfo p : d.partitions()) {
+      under += p.isr().size() < p.replicas().size() ? 1 : 0;
+      offline += p.leader() == null || p.leader().isEmpty() ? 1 : 0;
+    }
+    return new TopicSummary(d.name(), d.isInternal(), d.partitions().size(), replicationFactor(d), sizes.topicSize(d),
+        under, offline, sizes.unansweredLeaders(d));
   }
 
   private static int replicationFactor(TopicDescription d) {
