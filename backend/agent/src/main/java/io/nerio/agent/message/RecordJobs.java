@@ -7,7 +7,7 @@ import io.nerio.agent.core.Pace;
 import io.nerio.agent.core.Page;
 import io.nerio.agent.core.PageRequest;
 import io.nerio.agent.core.Problem;
-import io.nerio.agent.kafka.ClientConfigs;
+import io.nerio.agent.kafka.BulkWriter;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.KafkaErrors;
 import io.nerio.agent.kafka.KafkaGateway;
@@ -33,20 +33,14 @@ import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicLong;
-import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.BooleanSupplier;
 import org.apache.kafka.clients.admin.ListTopicsOptions;
 import org.apache.kafka.clients.admin.TopicDescription;
 import org.apache.kafka.clients.consumer.Consumer;
 import org.apache.kafka.clients.consumer.ConsumerRecord;
-import org.apache.kafka.clients.producer.KafkaProducer;
-import org.apache.kafka.clients.producer.Producer;
 import org.apache.kafka.clients.producer.ProducerRecord;
-import org.apache.kafka.common.InvalidRecordException;
 import org.apache.kafka.common.KafkaException;
 import org.apache.kafka.common.TopicPartition;
-import org.apache.kafka.common.errors.CorruptRecordException;
-import org.apache.kafka.common.errors.RecordTooLargeException;
 import org.apache.kafka.common.header.Header;
 import org.slf4j.Logger;
 import org.slf4j.LoggerFactory;
@@ -70,8 +64,7 @@ public final class RecordJobs {
   private static final long GAP = 1_000;
   private static final Duration REQUEST_TIME = Duration.ofSeconds(15);
   private static final Duration LIMIT = Duration.ofSeconds(20);
-  /** Bounded waits when a job ends: for records in flight, and for the job's thread on cancel. */
-  private static final Duration DRAIN = Duration.ofSeconds(5);
+  /** Bounded wait for the job's thread on cancel (the writer bounds the wait for records in flight). */
   private static final long CANCEL_WAIT_MS = 10_000;
   private static final long SAVE_EVERY_NANOS = TimeUnit.SECONDS.toNanos(2);
 
@@ -340,9 +333,7 @@ public final class RecordJobs {
    */
   private void send(Job job, RepublishOrder order, Destinations destinations, KafkaGateway gateway, TailConsumer tail)
       throws Exception {
-    AtomicReference<Exception> fatal = new AtomicReference<>();
-    Producer<byte[], byte[]> producer = new KafkaProducer<>(
-        ClientConfigs.bulkProducer(gateway.settings(), "nerio-republish-" + job.id.substring(0, 8)));
+    BulkWriter writer = new BulkWriter(gateway.settings(), "nerio-republish-" + job.id.substring(0, 8));
     String[] outcome = null; // state and reason, recorded once the producer has closed
     Read read = null;
     try {
@@ -370,18 +361,9 @@ public final class RecordJobs {
         Long timestamp = order.keepTimestamp() && record.timestamp() >= 0 ? record.timestamp() : null;
         int from = record.partition();
         long offset = record.offset();
-        producer.send(new ProducerRecord<>(topic, partition, timestamp, record.key(), record.value(),
-            order.headers(record.headers())), (metadata, e) -> {
-              if (e == null) {
-                job.sent.incrementAndGet();
-              } else if (e instanceof RecordTooLargeException || e instanceof InvalidRecordException
-                  || e instanceof CorruptRecordException) {
-                // this record's own fault: the others still go
-                job.tally.failed(from, offset, "“" + topic + "” refused the record: " + e.getMessage());
-              } else {
-                fatal.compareAndSet(null, e);
-              }
-            });
+        writer.send(new ProducerRecord<>(topic, partition, timestamp, record.key(), record.value(),
+            order.headers(record.headers())), job.sent::incrementAndGet,
+            e -> job.tally.failed(from, offset, "“" + topic + "” refused the record: " + e.getMessage()));
         try {
           pace.await(++handed[0], started, () -> job.cancelRequested);
         } catch (InterruptedException e) {
@@ -392,24 +374,19 @@ public final class RecordJobs {
           nextSave[0] = System.nanoTime() + SAVE_EVERY_NANOS;
           jobs.save();
         }
-      }, job.tally, () -> job.cancelRequested || tail.isClosed() || fatal.get() != null);
-      if (fatal.get() == null && job.cancelRequested) {
+      }, job.tally, () -> job.cancelRequested || tail.isClosed() || writer.failed());
+      if (!writer.failed() && job.cancelRequested) {
         outcome = new String[] {RecordJob.CANCELLED, null};
         return;
       }
-      if (fatal.get() == null && tail.isClosed()) {
+      if (!writer.failed() && tail.isClosed()) {
         outcome = new String[] {RecordJob.FAILED, connectionClosed(job)};
         return;
       }
-      producer.flush();
-      Exception failed = fatal.get();
-      if (failed != null) {
-        throw failed;
-      }
+      writer.finish();
       outcome = new String[] {RecordJob.COMPLETED, null};
     } finally {
-      // What was sent and is acknowledged within the wait counts; the rest is dropped unwritten.
-      producer.close(DRAIN);
+      writer.close();
       if (outcome != null) {
         Long total = job.listed != null || read == null ? job.listed : Long.valueOf(read.records());
         job.finish(outcome[0], outcome[1], outcome[0].equals(RecordJob.COMPLETED) ? total : job.listed);

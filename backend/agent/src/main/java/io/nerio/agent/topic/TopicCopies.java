@@ -5,7 +5,7 @@ import io.nerio.agent.core.DaemonThreads;
 import io.nerio.agent.core.Deadline;
 import io.nerio.agent.core.Pace;
 import io.nerio.agent.core.Problem;
-import io.nerio.agent.kafka.ClientConfigs;
+import io.nerio.agent.kafka.BulkWriter;
 import io.nerio.agent.store.BackgroundJobs;
 import io.nerio.agent.kafka.ClusterAccess;
 import io.nerio.agent.kafka.KafkaErrors;
@@ -32,14 +32,11 @@ import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicLong;
-import java.util.concurrent.atomic.AtomicReference;
 import org.apache.kafka.clients.admin.DescribeTopicsOptions;
 import org.apache.kafka.clients.admin.TopicDescription;
 import org.apache.kafka.clients.consumer.Consumer;
 import org.apache.kafka.clients.consumer.ConsumerRecord;
 import org.apache.kafka.clients.consumer.ConsumerRecords;
-import org.apache.kafka.clients.producer.KafkaProducer;
-import org.apache.kafka.clients.producer.Producer;
 import org.apache.kafka.clients.producer.ProducerRecord;
 import org.apache.kafka.common.KafkaFuture;
 import org.apache.kafka.common.TopicPartition;
@@ -65,8 +62,7 @@ public final class TopicCopies {
   private static final Duration POLL = Duration.ofMillis(200);
   /** How often a running copy checks that both topics still exist. */
   private static final long CHECK_EVERY_MS = 2_000;
-  /** Bounded waits when a copy ends: for records in flight on cancel, and for the copy thread on cancel. */
-  private static final Duration DRAIN = Duration.ofSeconds(5);
+  /** Bounded wait for the copy thread on cancel (the writer bounds the wait for records in flight). */
   private static final long CANCEL_WAIT_MS = 10_000;
   /** The time budget of the requests that look at both topics, when a copy starts and when it checks on them. */
   private static final Duration REQUEST_TIME = Duration.ofSeconds(15);
@@ -317,16 +313,14 @@ public final class TopicCopies {
     consumer.assign(ends.keySet());
     ends.keySet().forEach(tp -> consumer.seek(tp, plan.ranges.get(tp)[0]));
 
-    AtomicReference<Exception> writeFailure = new AtomicReference<>();
-    Producer<byte[], byte[]> producer = new KafkaProducer<>(
-        ClientConfigs.bulkProducer(gateway.settings(), "nerio-copy-" + shortId(job.id)));
+    BulkWriter writer = new BulkWriter(gateway.settings(), "nerio-copy-" + shortId(job.id));
     String[] outcome = null; // state and reason, recorded once the producer has closed
     try {
       Set<TopicPartition> remaining = new HashSet<>(ends.keySet());
       long sent = 0;
       long started = System.nanoTime();
       long nextCheck = System.currentTimeMillis() + CHECK_EVERY_MS;
-      while (!remaining.isEmpty() && !job.cancelRequested && writeFailure.get() == null) {
+      while (!remaining.isEmpty() && !job.cancelRequested && !writer.failed()) {
         ConsumerRecords<byte[], byte[]> records;
         try {
           records = consumer.poll(POLL);
@@ -348,14 +342,8 @@ public final class TopicCopies {
               skip.put(tp.partition(), toSkip - 1);
               continue;
             }
-            producer.send(new ProducerRecord<>(job.target, r.partition(), r.timestamp() < 0 ? null : r.timestamp(),
-                r.key(), r.value(), r.headers()), (metadata, e) -> {
-                  if (e == null) {
-                    job.copied.incrementAndGet();
-                  } else {
-                    writeFailure.compareAndSet(null, e);
-                  }
-                });
+            writer.send(new ProducerRecord<>(job.target, r.partition(), r.timestamp() < 0 ? null : r.timestamp(),
+                r.key(), r.value(), r.headers()), job.copied::incrementAndGet, null);
             sent++;
           }
         }
@@ -384,15 +372,10 @@ public final class TopicCopies {
         outcome = new String[] {TopicCopy.CANCELLED, null};
         return;
       }
-      producer.flush();
-      Exception failed = writeFailure.get();
-      if (failed != null) {
-        throw failed;
-      }
+      writer.finish();
       outcome = new String[] {TopicCopy.COMPLETED, null};
     } finally {
-      // What was sent and is still acknowledged within the wait counts; the rest is dropped unwritten.
-      producer.close(DRAIN);
+      writer.close();
       if (outcome != null) {
         switch (outcome[0]) {
           case TopicCopy.COMPLETED -> {
