@@ -7,12 +7,8 @@
 #   backend/agent/bench/acls.sh [runs]    (JAVA_HOME picks the JDK; NERIO_BENCH_ACLS changes the number of bindings)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-agent_dir="$(cd "$here/.." && pwd)"
-root="$(cd "$agent_dir/../.." && pwd)"
 . "$here/common.sh"
 runs="${1:-5}"
-java="${JAVA_HOME:+$JAVA_HOME/bin/}java"
-jar="$agent_dir/build/libs/nerio-agent.jar"
 count="${NERIO_BENCH_ACLS:-10000}"
 sdir="$root/build/kafka-bench-acls"
 secure_base="${NERIO_BENCH_KAFKA_PORT_BASE:-21690}"

@@ -1,5 +1,11 @@
-# Shared by the agent's benchmarks; source it after setting root. The private broker needs kdir and port_base,
-# the agent and the clean-up work (a scratch folder).
+# Shared by the agent's benchmarks; source it first. It sets the folders (agent_dir, root), the JDK's tools and
+# the agent jar. The private broker needs kdir and port_base, the agent and the clean-up work (a scratch folder).
+agent_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+root="$(cd "$agent_dir/../.." && pwd)"
+java="${JAVA_HOME:+$JAVA_HOME/bin/}java"
+jcmd="${JAVA_HOME:+$JAVA_HOME/bin/}jcmd"
+jstat="${JAVA_HOME:+$JAVA_HOME/bin/}jstat"
+jar="$agent_dir/build/libs/nerio-agent.jar"
 
 # A loopback port nobody listens on.
 free_port() {

@@ -7,11 +7,8 @@
 # so the 10,000 groups never reach a broker others use; the broker and its data go when the script ends.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-agent_dir="$(cd "$here/.." && pwd)"
-root="$(cd "$agent_dir/../.." && pwd)"
 . "$here/common.sh"
 runs="${1:-7}"
-java="${JAVA_HOME:+$JAVA_HOME/bin/}java"
 
 TOPICS=100
 PARTITIONS=4

@@ -7,14 +7,8 @@
 #   - the agent's heap: after a full collection before and after the imports, and sampled during them.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-agent_dir="$(cd "$here/.." && pwd)"
-root="$(cd "$agent_dir/../.." && pwd)"
 . "$here/common.sh"
 records="${1:-1000000}"
-java="${JAVA_HOME:+$JAVA_HOME/bin/}java"
-jcmd="${JAVA_HOME:+$JAVA_HOME/bin/}jcmd"
-jstat="${JAVA_HOME:+$JAVA_HOME/bin/}jstat"
-jar="$agent_dir/build/libs/nerio-agent.jar"
 
 needs kcat curl
 "$agent_dir/build.sh" >/dev/null

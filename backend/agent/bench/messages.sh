@@ -7,17 +7,11 @@
 # reading the same records while a producer writes them; the agent's heap during the tail.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-agent_dir="$(cd "$here/.." && pwd)"
-root="$(cd "$agent_dir/../.." && pwd)"
 . "$here/common.sh"
 tail_records="${1:-1000000}"
 tail_bytes="${2:-100}"
 runs=15
 warmup=40
-java="${JAVA_HOME:+$JAVA_HOME/bin/}java"
-jcmd="${JAVA_HOME:+$JAVA_HOME/bin/}jcmd"
-jstat="${JAVA_HOME:+$JAVA_HOME/bin/}jstat"
-jar="$agent_dir/build/libs/nerio-agent.jar"
 
 command -v kcat >/dev/null || { echo "kcat is needed (Debian package kcat)" >&2; exit 1; }
 "$agent_dir/build.sh"

@@ -8,15 +8,9 @@
 # by the agent's CPU time, with the agent's heap sampled during the runs.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-agent_dir="$(cd "$here/.." && pwd)"
-root="$(cd "$agent_dir/../.." && pwd)"
 . "$here/common.sh"
 records="${1:-1000000}"
 rounds="${2:-2}"
-java="${JAVA_HOME:+$JAVA_HOME/bin/}java"
-jcmd="${JAVA_HOME:+$JAVA_HOME/bin/}jcmd"
-jstat="${JAVA_HOME:+$JAVA_HOME/bin/}jstat"
-jar="$agent_dir/build/libs/nerio-agent.jar"
 
 needs jq curl
 "$agent_dir/build.sh" >/dev/null

@@ -5,11 +5,8 @@
 #   backend/agent/bench/schema-decode.sh [records]    (default 1,000,000; JAVA_HOME picks the JDK)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-agent_dir="$(cd "$here/.." && pwd)"
-root="$(cd "$agent_dir/../.." && pwd)"
+. "$here/common.sh"
 records="${1:-1000000}"
-java="${JAVA_HOME:+$JAVA_HOME/bin/}java"
-jar="$agent_dir/build/libs/nerio-agent.jar"
 
 "$agent_dir/build.sh" >/dev/null
 started=

@@ -7,12 +7,8 @@
 # reached through a counting relay.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-agent_dir="$(cd "$here/.." && pwd)"
-root="$(cd "$agent_dir/../.." && pwd)"
 . "$here/common.sh"
 records="${1:-1000000}"
-java="${JAVA_HOME:+$JAVA_HOME/bin/}java"
-jar="$agent_dir/build/libs/nerio-agent.jar"
 
 "$agent_dir/build.sh" >/dev/null
 kdir="$root/build/kafka-bench-schema"

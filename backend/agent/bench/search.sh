@@ -9,15 +9,9 @@
 # then an export of [export-records] records of 100 B to NDJSON beside `kcat -C -e -J > file`.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-agent_dir="$(cd "$here/.." && pwd)"
-root="$(cd "$agent_dir/../.." && pwd)"
 . "$here/common.sh"
 orders="${1:-5000000}"
 export_records="${2:-1000000}"
-java="${JAVA_HOME:+$JAVA_HOME/bin/}java"
-jcmd="${JAVA_HOME:+$JAVA_HOME/bin/}jcmd"
-jstat="${JAVA_HOME:+$JAVA_HOME/bin/}jstat"
-jar="$agent_dir/build/libs/nerio-agent.jar"
 
 needs kcat jq curl
 "$agent_dir/build.sh" >/dev/null

@@ -7,12 +7,8 @@
 #                                            NERIO_BENCH_TOPICS changes the number of topics)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-agent_dir="$(cd "$here/.." && pwd)"
-root="$(cd "$agent_dir/../.." && pwd)"
 . "$here/common.sh"
 runs="${1:-5}"
-java="${JAVA_HOME:+$JAVA_HOME/bin/}java"
-jar="$agent_dir/build/libs/nerio-agent.jar"
 topics="${NERIO_BENCH_TOPICS:-10000}"
 records=1000000
 record_bytes=100
