@@ -68,7 +68,7 @@ class ImportTest {
 
   /** Every record of the topic up to its end offsets as they are now, by partition, in offset order. */
   static Map<Integer, List<ConsumerRecord<byte[], byte[]>>> readAll(String topic) throws Exception {
-    return RepublishApiTest.readAll(topic).stream()
+    return TestTopics.readAll(topic).stream()
         .collect(Collectors.groupingBy(ConsumerRecord::partition, TreeMap::new, Collectors.toList()));
   }
 
@@ -170,10 +170,9 @@ class ImportTest {
 
   @Test
   void anExportImportedIntoAnEmptyTopicGivesTheSameRecords() throws Exception {
-    String source = topics.unique("export-source");
-    String target = topics.unique("import-target");
-    topics.createKeepingOldRecords(source, 3, Map.of());
-    topics.createKeepingOldRecords(target, 3, Map.of());
+    TestTopics.Pair pair = topics.pair("export", 3, 3, Map.of());
+    String source = pair.source();
+    String target = pair.target();
     byte[][] keys = {{(byte) 0xff, 0, (byte) 0x80}, bytes("text key"), null, new byte[0], bytes("ключ ✓")};
     byte[][] values = {{(byte) 0xc3, 0x28, 0, 1}, bytes("{\"a\":1}"), null, new byte[0], bytes("line\nbreak \"q\"")};
     try (KafkaProducer<byte[], byte[]> producer = new KafkaProducer<>(Map.of("bootstrap.servers", LocalKafka.plaintext(),
@@ -253,7 +252,7 @@ class ImportTest {
       // The body was left unread, so the connection cannot carry another request.
       assertEquals("close", reply.header("Connection"), r.toString());
     }
-    assertEquals(0, RepublishApiTest.readAll(topic).size());
+    assertEquals(0, TestTopics.readAll(topic).size());
 
     // A compacted topic takes only records with a key: each keyless line is a failure of its own.
     Api.Reply reply = importFile(agent, compacted, "", bytes("{\"key\":\"a\",\"value\":\"1\"}\n{\"value\":\"2\"}\n"));

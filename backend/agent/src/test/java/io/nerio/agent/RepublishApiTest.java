@@ -1,11 +1,12 @@
 package io.nerio.agent;
 
+import static io.nerio.agent.TestTopics.readAll;
+import static io.nerio.agent.TestTopics.write;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.fasterxml.jackson.databind.JsonNode;
 import java.nio.charset.StandardCharsets;
-import java.time.Duration;
 import java.time.Instant;
 import java.util.ArrayList;
 import java.util.Base64;
@@ -19,15 +20,11 @@ import java.util.function.Function;
 import java.util.stream.IntStream;
 import org.apache.kafka.clients.admin.RecordsToDelete;
 import org.apache.kafka.clients.consumer.ConsumerRecord;
-import org.apache.kafka.clients.consumer.KafkaConsumer;
-import org.apache.kafka.clients.producer.KafkaProducer;
 import org.apache.kafka.clients.producer.ProducerRecord;
 import org.apache.kafka.clients.producer.RecordMetadata;
 import org.apache.kafka.common.TopicPartition;
 import org.apache.kafka.common.header.Header;
 import org.apache.kafka.common.header.internals.RecordHeader;
-import org.apache.kafka.common.serialization.ByteArrayDeserializer;
-import org.apache.kafka.common.serialization.ByteArraySerializer;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
@@ -64,23 +61,6 @@ class RepublishApiTest {
     }
   }
 
-  /** Writes the records as they are; answers where each one landed. */
-  static List<RecordMetadata> write(List<ProducerRecord<byte[], byte[]>> records) throws Exception {
-    List<RecordMetadata> written = new ArrayList<>();
-    try (KafkaProducer<byte[], byte[]> producer = new KafkaProducer<>(Map.of("bootstrap.servers", LocalKafka.plaintext(),
-        "key.serializer", ByteArraySerializer.class.getName(), "value.serializer", ByteArraySerializer.class.getName(),
-        "linger.ms", 5))) {
-      List<java.util.concurrent.Future<RecordMetadata>> pending = new ArrayList<>();
-      for (ProducerRecord<byte[], byte[]> record : records) {
-        pending.add(producer.send(record));
-      }
-      for (var future : pending) {
-        written.add(future.get(30, TimeUnit.SECONDS));
-      }
-    }
-    return written;
-  }
-
   static Header header(String key, byte[] value) {
     return new RecordHeader(key, value);
   }
@@ -99,26 +79,6 @@ class RepublishApiTest {
     List<Header> headers = List.of(header("kind", utf8(i % 2 == 0 ? "pick" : "skip")), header("trace", utf8("a")),
         header("trace", utf8("b" + i)), header("nul", null), header("bin", new byte[] {0, 1, (byte) 0xfe, (byte) i}));
     return new ProducerRecord<>(topic, i % 3, PAST + i * 1000L, key, value, headers);
-  }
-
-  /** Every record of a topic, all partitions, as Kafka's own consumer reads them. */
-  static List<ConsumerRecord<byte[], byte[]>> readAll(String topic) throws Exception {
-    List<ConsumerRecord<byte[], byte[]>> all = new ArrayList<>();
-    try (KafkaConsumer<byte[], byte[]> consumer = new KafkaConsumer<>(Map.of("bootstrap.servers", LocalKafka.plaintext(),
-        "key.deserializer", ByteArrayDeserializer.class.getName(),
-        "value.deserializer", ByteArrayDeserializer.class.getName()))) {
-      List<TopicPartition> partitions = consumer.partitionsFor(topic).stream()
-          .map(p -> new TopicPartition(topic, p.partition())).toList();
-      consumer.assign(partitions);
-      consumer.seekToBeginning(partitions);
-      Map<TopicPartition, Long> ends = consumer.endOffsets(partitions);
-      long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(30);
-      while (partitions.stream().anyMatch(tp -> consumer.position(tp) < ends.get(tp))) {
-        assertTrue(System.nanoTime() < deadline, "reading " + topic + " took too long");
-        consumer.poll(Duration.ofMillis(200)).forEach(all::add);
-      }
-    }
-    return all;
   }
 
   /** Key, value and headers, byte for byte, in hex; null stays null. */
@@ -268,10 +228,9 @@ class RepublishApiTest {
 
   @Test
   void aCancelledJobStopsAndItsCountIsWhatKafkaHolds() throws Exception {
-    String source = topics.unique("long-src");
-    String target = topics.unique("long-dst");
-    topics.createKeepingOldRecords(source, 2, Map.of());
-    topics.createKeepingOldRecords(target, 2, Map.of());
+    TestTopics.Pair pair = topics.pair("long", 2, 2, Map.of());
+    String source = pair.source();
+    String target = pair.target();
     write(IntStream.range(0, 6000).mapToObj(i -> new ProducerRecord<>(source, i % 2, utf8("k" + i), utf8("v" + i)))
         .toList());
     JsonNode started = startJob(slow, source, Map.of("query", Map.of("maxScanned", 6000), "target", target));
@@ -295,10 +254,9 @@ class RepublishApiTest {
 
   @Test
   void aJobRunningWhenTheAgentIsKilledIsShownAsFailedAfterTheRestart() throws Exception {
-    String source = topics.unique("killed-src");
-    String target = topics.unique("killed-dst");
-    topics.createKeepingOldRecords(source, 1, Map.of());
-    topics.createKeepingOldRecords(target, 1, Map.of());
+    TestTopics.Pair pair = topics.pair("killed", 1, 1, Map.of());
+    String source = pair.source();
+    String target = pair.target();
     write(IntStream.range(0, 3000).mapToObj(i -> new ProducerRecord<>(source, 0, utf8("k" + i), utf8("v" + i))).toList());
     java.nio.file.Path state = java.nio.file.Files.createTempDirectory("nerio-record-jobs-");
     String job;
@@ -419,10 +377,9 @@ class RepublishApiTest {
 
   @Test
   void badRequestsAreRefusedWithASentenceAndNothingIsSent() throws Exception {
-    String source = topics.unique("bad-src");
-    String target = topics.unique("bad-dst");
-    topics.createKeepingOldRecords(source, 1, Map.of());
-    topics.createKeepingOldRecords(target, 1, Map.of());
+    TestTopics.Pair pair = topics.pair("bad", 1, 1, Map.of());
+    String source = pair.source();
+    String target = pair.target();
     write(IntStream.range(0, 3).mapToObj(i -> new ProducerRecord<>(source, 0, utf8("k" + i), utf8("v" + i))).toList());
     Map<String, Object> one = Map.of("partition", 0, "offset", 0);
     List<Map<String, Object>> tooMany = IntStream.range(0, 10_001)

@@ -4,6 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.fasterxml.jackson.databind.JsonNode;
+import io.nerio.agent.TestTopics.Pair;
 import java.nio.charset.StandardCharsets;
 import java.time.Duration;
 import java.time.Instant;
@@ -73,14 +74,10 @@ class TopicCopyApiTest {
     }
   }
 
-  record Pair(String source, String target) {}
-
   /** A source holding {@code count} records and an empty target, each with its partition count. */
   static Pair pair(String what, int sourcePartitions, int targetPartitions, Map<String, String> targetConfigs,
       int count, int valueBytes) throws Exception {
-    Pair pair = new Pair(topics.unique(what + "-src"), topics.unique(what + "-dst"));
-    topics.createKeepingOldRecords(pair.source(), sourcePartitions, Map.of());
-    topics.createKeepingOldRecords(pair.target(), targetPartitions, targetConfigs);
+    Pair pair = topics.pair(what, sourcePartitions, targetPartitions, targetConfigs);
     produce(pair.source(), sourcePartitions, count, valueBytes);
     return pair;
   }
