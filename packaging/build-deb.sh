@@ -94,6 +94,18 @@ dump() {
     "http://127.0.0.1:$port/api/v1/clusters" | sed -n 's/^{"id":"\([^"]*\)".*/\1/p')" || true
   [ -z "$id" ] || curl -sS -o /dev/null -H 'Origin: nerio://localhost' \
     "http://127.0.0.1:$port/api/v1/clusters/$id/overview" || true
+  # The first browse and the event streams, answered as errors by the refusing port: their routes, query parsing,
+  # error mapping and the stream's open and close are archived as well. Each is bounded.
+  if [ -n "$id" ]; then
+    local topic="http://127.0.0.1:$port/api/v1/clusters/$id/topics/nerio-archive/messages"
+    curl -sS -o /dev/null --max-time 15 -H 'Origin: nerio://localhost' "$topic?position=EARLIEST&limit=500" || true
+    curl -sS -o /dev/null --max-time 15 -H 'Origin: nerio://localhost' -H 'Content-Type: application/json' \
+      -d '{"key":"k","keyEncoding":"STRING","value":"{\"n\":1}","valueEncoding":"STRING"}' "$topic" || true
+    for stream in stream search; do
+      curl -sS -o /dev/null --max-time 5 -H 'Origin: nerio://localhost' -H 'Accept: text/event-stream' \
+        "$topic/$stream?position=EARLIEST" || true
+    done
+  fi
   exec 3>&-  # the agent ends on its closed standard input, and the JVM writes the archive on the way out
   wait "$agent" || true
   rm -rf "$state"
