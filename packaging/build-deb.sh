@@ -56,6 +56,8 @@ java_home="$(dirname "$(dirname "$(readlink -f "$(command -v javac)")")")"
 # uses neither, and without it AWT's sound, font and X libraries stay out of the package's dependencies.
 modules="$("$java_home/bin/jdeps" --ignore-missing-deps --multi-release 17 --print-module-deps "$jar" |
   tr ',' '\n' | grep -vx java.desktop | paste -sd,),$extra_modules"
+# No JIT or GC flags: C1 alone (-XX:TieredStopAtLevel=1) makes the first browse faster but a long search about
+# 1.6 times slower once warm, and the serial collector gained nothing clear (packaging/bench.sh weighs such flags).
 "$java_home/bin/jlink" --add-modules "$modules" --strip-debug --no-man-pages --no-header-files --compress=2 \
   --add-options="-XX:SharedArchiveFile=$archive -Xshare:auto" --output "$stage$agent_dir/runtime" >/dev/null
 # The runtime's own archive of the JDK classes, which the agent's archive builds on. The option baked in
