@@ -84,6 +84,11 @@ commands = {
     "plain jar, system JDK 17": [java, "-jar", os.environ["jar"]],
     "package: bundled runtime + archive": ["/opt/nerio/lib/nerio/agent/runtime/bin/java", "-jar", "/opt/nerio/lib/nerio/agent/nerio-agent.jar"],
 }
+# JVM flags to weigh: NERIO_BENCH_AGENT_FLAGS adds a third row, the package's agent started with these flags.
+if os.environ.get("NERIO_BENCH_AGENT_FLAGS"):
+    flags = os.environ["NERIO_BENCH_AGENT_FLAGS"].split()
+    commands["package + " + " ".join(flags)] = [commands["package: bundled runtime + archive"][0], *flags,
+                                                "-jar", "/opt/nerio/lib/nerio/agent/nerio-agent.jar"]
 ensure_topic(commands["plain jar, system JDK 17"])
 results = {name: [] for name in commands}
 for _ in range(int(os.environ["runs"])):

@@ -12,6 +12,7 @@
 #   packaging/bench.sh [runs] [agent|launch]     (default 9 runs of the agent and 5 of the launch; both parts)
 # To measure another build (an earlier commit, say), name its pieces: NERIO_BENCH_DEB, NERIO_BENCH_JAR (the plain
 # jar) and NERIO_BENCH_SHELL (the developer build). NERIO_BENCH_STEPS=1 prints the shells' launch steps as well.
+# NERIO_BENCH_AGENT_FLAGS="-XX:..." adds an agent row: the packaged agent started with those JVM flags.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"

@@ -56,6 +56,8 @@ java_home="$(dirname "$(dirname "$(readlink -f "$(command -v javac)")")")"
 # uses neither, and without it AWT's sound, font and X libraries stay out of the package's dependencies.
 modules="$("$java_home/bin/jdeps" --ignore-missing-deps --multi-release 17 --print-module-deps "$jar" |
   tr ',' '\n' | grep -vx java.desktop | paste -sd,),$extra_modules"
+# No JIT or GC flags: C1 alone (-XX:TieredStopAtLevel=1) makes the first browse faster but a long search about
+# 1.6 times slower once warm, and the serial collector gained nothing clear (packaging/bench.sh weighs such flags).
 "$java_home/bin/jlink" --add-modules "$modules" --strip-debug --no-man-pages --no-header-files --compress=2 \
   --add-options="-XX:SharedArchiveFile=$archive -Xshare:auto" --output "$stage$agent_dir/runtime" >/dev/null
 # The runtime's own archive of the JDK classes, which the agent's archive builds on. The option baked in
@@ -94,6 +96,18 @@ dump() {
     "http://127.0.0.1:$port/api/v1/clusters" | sed -n 's/^{"id":"\([^"]*\)".*/\1/p')" || true
   [ -z "$id" ] || curl -sS -o /dev/null -H 'Origin: nerio://localhost' \
     "http://127.0.0.1:$port/api/v1/clusters/$id/overview" || true
+  # The first browse and the event streams, answered as errors by the refusing port: their routes, query parsing,
+  # error mapping and the stream's open and close are archived as well. Each is bounded.
+  if [ -n "$id" ]; then
+    local topic="http://127.0.0.1:$port/api/v1/clusters/$id/topics/nerio-archive/messages"
+    curl -sS -o /dev/null --max-time 15 -H 'Origin: nerio://localhost' "$topic?position=EARLIEST&limit=500" || true
+    curl -sS -o /dev/null --max-time 15 -H 'Origin: nerio://localhost' -H 'Content-Type: application/json' \
+      -d '{"key":"k","keyEncoding":"STRING","value":"{\"n\":1}","valueEncoding":"STRING"}' "$topic" || true
+    for stream in stream search; do
+      curl -sS -o /dev/null --max-time 5 -H 'Origin: nerio://localhost' -H 'Accept: text/event-stream' \
+        "$topic/$stream?position=EARLIEST" || true
+    done
+  fi
   exec 3>&-  # the agent ends on its closed standard input, and the JVM writes the archive on the way out
   wait "$agent" || true
   rm -rf "$state"

@@ -113,12 +113,15 @@ public final class MessageService {
 
   private BrowseResult browseNow(String clusterId, String topic, BrowseQuery query) {
     Deadline deadline = new Deadline(BROWSE_TIME);
+    long began = System.nanoTime();
     List<BrowseReader.Range> ranges = access.admin(clusterId, BROWSE_TIME, admin -> ranges(admin, topic, query, deadline));
     if (ranges.isEmpty()) {
       return new BrowseResult(List.of(), false);
     }
+    long looked = System.nanoTime();
     BrowseReader.Result read = access.withConsumer(clusterId, deadline.remaining(), consumer -> BrowseReader.read(
         consumer, topic, ranges, query.limit(), query.position() == Position.LATEST, deadline, budgetBytes));
+    long fetched = System.nanoTime();
     List<MessageRecord> records = new ArrayList<>(read.records().size());
     RecordFlow flow = new RecordFlow(decoders.apply(clusterId), RecordSink.into(records));
     try {
@@ -128,6 +131,11 @@ public final class MessageService {
       flow.flush();
     } catch (IOException e) {
       throw new UncheckedIOException(e); // a list takes every record
+    }
+    if (log.isDebugEnabled()) { // where a slow first browse spends its time
+      log.debug("browse of {}: offsets {} ms, fetch {} ms, decode {} ms ({} records)", topic,
+          (looked - began) / 1_000_000, (fetched - looked) / 1_000_000, (System.nanoTime() - fetched) / 1_000_000,
+          records.size());
     }
     return new BrowseResult(records, read.truncated());
   }
