@@ -28,7 +28,6 @@ import java.util.Map;
 import java.util.Set;
 import java.util.TreeSet;
 import java.util.UUID;
-import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.TimeUnit;
@@ -143,12 +142,7 @@ public final class RecordJobs {
     if (!job.state().equals(RecordJob.RUNNING)) {
       return job.snapshot();
     }
-    job.cancelRequested = true;
-    TailConsumer tail = job.tail;
-    if (tail != null) {
-      tail.wakeup();
-    }
-    if (!job.done.await(CANCEL_WAIT_MS, TimeUnit.MILLISECONDS)) {
+    if (!job.stop(CANCEL_WAIT_MS)) {
       // still draining: it is cancelled all the same, and nothing it does later changes the record
       job.finish(RecordJob.CANCELLED, null, job.listed);
       jobs.save();
@@ -492,9 +486,6 @@ public final class RecordJobs {
     final Long listed;
     final RecordTally tally = new RecordTally();
     final AtomicLong sent = new AtomicLong();
-    final CountDownLatch done = new CountDownLatch(1);
-    volatile boolean cancelRequested;
-    volatile TailConsumer tail;
     private RecordJob ended;
 
     Job(String id, String clusterId, long sequence, RepublishOrder order, Instant startedAt) {

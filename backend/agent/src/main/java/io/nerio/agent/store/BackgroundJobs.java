@@ -1,6 +1,7 @@
 package io.nerio.agent.store;
 
 import com.fasterxml.jackson.databind.ObjectMapper;
+import io.nerio.agent.kafka.TailConsumer;
 import java.nio.file.Path;
 import java.time.Duration;
 import java.time.Instant;
@@ -8,6 +9,8 @@ import java.util.Collection;
 import java.util.Comparator;
 import java.util.Map;
 import java.util.concurrent.ConcurrentHashMap;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.function.Function;
 import java.util.stream.Stream;
@@ -27,6 +30,11 @@ public final class BackgroundJobs<J extends BackgroundJobs.Job, S> {
     public final String id;
     public final String clusterId;
     public final long sequence;
+    /** Counted down when the job's thread has ended. */
+    public final CountDownLatch done = new CountDownLatch(1);
+    public volatile boolean cancelRequested;
+    /** The job's reader while it runs. */
+    public volatile TailConsumer tail;
 
     protected Job(String id, String clusterId, long sequence) {
       this.id = id;
@@ -36,6 +44,16 @@ public final class BackgroundJobs<J extends BackgroundJobs.Job, S> {
 
     /** Null while it runs. */
     public abstract Instant finishedAt();
+
+    /** Asks the job to stop and wakes its reader; whether its thread ended within the wait. */
+    public boolean stop(long waitMs) throws InterruptedException {
+      cancelRequested = true;
+      TailConsumer reader = tail;
+      if (reader != null) {
+        reader.wakeup();
+      }
+      return done.await(waitMs, TimeUnit.MILLISECONDS);
+    }
   }
 
   private final Map<String, J> jobs = new ConcurrentHashMap<>();

@@ -27,10 +27,8 @@ import java.util.Locale;
 import java.util.Map;
 import java.util.Set;
 import java.util.UUID;
-import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
-import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicLong;
 import org.apache.kafka.clients.admin.DescribeTopicsOptions;
 import org.apache.kafka.clients.admin.TopicDescription;
@@ -246,12 +244,7 @@ public final class TopicCopies {
     if (!job.state().equals(TopicCopy.RUNNING)) {
       return job.snapshot();
     }
-    job.cancelRequested = true;
-    TailConsumer tail = job.tail;
-    if (tail != null) {
-      tail.wakeup();
-    }
-    if (!job.done.await(CANCEL_WAIT_MS, TimeUnit.MILLISECONDS)) {
+    if (!job.stop(CANCEL_WAIT_MS)) {
       // still draining: it is cancelled all the same, and nothing it does later changes the record
       job.finish(TopicCopy.CANCELLED, null);
       jobs.save();
@@ -493,9 +486,6 @@ public final class TopicCopies {
     final Instant startedAt;
     final boolean deleteSource;
     final AtomicLong copied = new AtomicLong();
-    final CountDownLatch done = new CountDownLatch(1);
-    volatile boolean cancelRequested;
-    volatile TailConsumer tail;
     private long total;
     private String state = TopicCopy.RUNNING;
     private String error;
