@@ -48,6 +48,12 @@ public final class TopicNames {
     return name.startsWith("__");
   }
 
+  /** A change Nerio does not make to one of Kafka's own topics; {@code doesNot} says which ("delete or rename it"). */
+  public static Problem internal(String topic, String doesNot) {
+    return new Problem(403, topic + " is one of Kafka's internal topics; Nerio does not " + doesNot + ".",
+        "Internal topic");
+  }
+
   /** The name for a sentence: invisible and line-breaking characters as code points, a long name cut short. */
   private static String shown(String name) {
     if (name == null) {

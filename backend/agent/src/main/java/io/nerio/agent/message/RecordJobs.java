@@ -171,20 +171,15 @@ public final class RecordJobs {
         return new Destinations(clusterId, null, order.targetHeader(), topics, Map.of());
       }
       if (TopicNames.isReserved(target)) {
-        throw internal(target);
+        throw TopicNames.internal(target, "send records to it");
       }
       TopicDescription to = TopicLookup.describe(admin, target, deadline, () -> Problem.notFound("The target topic “"
           + target + "” does not exist. Create it first, or choose another topic."));
       if (to.isInternal()) {
-        throw internal(target);
+        throw TopicNames.internal(target, "send records to it");
       }
       return new Destinations(clusterId, target, null, Set.of(target), Map.of(target, to.partitions().size()));
     });
-  }
-
-  private static Problem internal(String topic) {
-    return new Problem(403, topic + " is one of Kafka's internal topics; Nerio does not send records to it.",
-        "Internal topic");
   }
 
   /** How a read ended: the records it read, and those of the selection among them. */

@@ -40,7 +40,7 @@ public final class RecordDeletion {
   public Map<String, Long> deleteBefore(String clusterId, String topic, Map<String, Long> before) {
     // Deleting the offsets topic's records would lose every group's committed offsets.
     if (TopicNames.isReserved(TopicNames.check(topic))) {
-      throw TopicErrors.internal(topic, DOES_NOT);
+      throw TopicNames.internal(topic, DOES_NOT);
     }
     if (before == null || before.isEmpty()) {
       throw Problem.badRequest("Name at least one partition and the offset to delete its records before.");
@@ -65,7 +65,7 @@ public final class RecordDeletion {
       Deadline deadline = new Deadline(LIMIT);
       TopicDescription description = TopicErrors.describe(admin, topic, deadline);
       if (description.isInternal()) {
-        throw TopicErrors.internal(topic, DOES_NOT);
+        throw TopicNames.internal(topic, DOES_NOT);
       }
       for (TopicPartition tp : offsets.keySet()) {
         if (tp.partition() >= description.partitions().size()) {

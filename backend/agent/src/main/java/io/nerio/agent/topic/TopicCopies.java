@@ -91,7 +91,7 @@ public final class TopicCopies {
           + " duplicated. Choose another target topic.");
     }
     if (TopicNames.isReserved(target)) {
-      throw TopicErrors.internal(target, "copy messages into it");
+      throw TopicNames.internal(target, "copy messages into it");
     }
     jobs.prune();
     requireNoRunningCopyInto(clusterId, target);
@@ -100,7 +100,7 @@ public final class TopicCopies {
       TopicDescription from = TopicErrors.describe(admin, source, deadline);
       TopicDescription to = TopicErrors.describe(admin, target, deadline);
       if (to.isInternal()) {
-        throw TopicErrors.internal(target, "copy messages into it");
+        throw TopicNames.internal(target, "copy messages into it");
       }
       Map<TopicPartition, OffsetRange> sourceNow = TopicLookup.ranges(admin, TopicLookup.partitions(from), deadline);
       Map<TopicPartition, OffsetRange> targetNow = TopicLookup.ranges(admin, TopicLookup.partitions(to), deadline);

@@ -46,12 +46,6 @@ final class TopicErrors {
     }
   }
 
-  /** A change Nerio does not make to one of Kafka's own topics; {@code doesNot} says which ("delete or rename it"). */
-  static Problem internal(String topic, String doesNot) {
-    return new Problem(403, topic + " is one of Kafka's internal topics; Nerio does not " + doesNot + ".",
-        "Internal topic");
-  }
-
   static Problem exists(String topic) {
     return new Problem(409, "A topic named “" + topic + "” already exists. Choose another name.", "Topic exists");
   }

@@ -322,14 +322,14 @@ public final class TopicService {
   /** A valid path name that is kept for Kafka's own topics is refused before anything is sent. */
   private static void refuseReserved(String topic, String doesNot) {
     if (TopicNames.isReserved(TopicNames.check(topic))) {
-      throw TopicErrors.internal(topic, doesNot);
+      throw TopicNames.internal(topic, doesNot);
     }
   }
 
   /** The cluster's own word on which topics are internal, for names without the “__” mark. */
   private static void refuseInternal(TopicDescription description, String doesNot) {
     if (description.isInternal()) {
-      throw TopicErrors.internal(description.name(), doesNot);
+      throw TopicNames.internal(description.name(), doesNot);
     }
   }
 
