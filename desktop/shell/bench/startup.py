@@ -130,7 +130,7 @@ def other_engines(pids):
         if entry.name.isdigit() and int(entry.name) not in pids:
             try:
                 maps = (entry / "maps").read_text()
-                if "/libwebkit2gtk-" in maps or "/usr/lib/chromium/" in maps:
+                if "/libwebkit2gtk-" in maps or "/usr/lib/chromium/chromium" in maps:
                     names.append((entry / "comm").read_text().strip())
             except OSError:
                 continue
