@@ -72,6 +72,8 @@ export class QuotasComponent {
 
   /** A new entity starts as a row of its own; its quotas are typed in that row. */
   protected addEntity(): void {
+    // The first load would replace a row added before it.
+    if (!this.store.loaded()) return;
     const v = this.newEntity.getRawValue();
     const entity: QuotaEntity = {};
     if (v.user.trim() !== '') entity.user = v.user.trim();
