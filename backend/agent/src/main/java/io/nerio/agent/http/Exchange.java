@@ -6,6 +6,7 @@ import io.nerio.agent.core.Problem;
 import java.io.FilterInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.net.StandardSocketOptions;
 import java.net.URLDecoder;
 import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
@@ -15,6 +16,8 @@ import java.util.Locale;
 import java.util.Map;
 import org.eclipse.jetty.http.HttpFields;
 import org.eclipse.jetty.http.HttpHeader;
+import org.eclipse.jetty.io.EndPoint;
+import org.eclipse.jetty.io.SocketChannelEndPoint;
 import org.eclipse.jetty.server.Request;
 import org.eclipse.jetty.server.Response;
 import org.eclipse.jetty.util.Callback;
@@ -199,10 +202,21 @@ public final class Exchange {
     response.write(true, null, done);
   }
 
-  /** Cuts a started answer off, so the client sees it failed rather than a complete but short body. */
+  /**
+   * Cuts a started answer off with a reset, so the client sees it failed: a connection closed in good order before
+   * the last chunk reads to some clients (WebKit's downloads) as a complete but short file.
+   */
   void abort(Throwable failure) {
     answered = true;
     status = 500;
+    EndPoint endPoint = request.getConnectionMetaData().getConnection().getEndPoint();
+    if (endPoint instanceof SocketChannelEndPoint socket) {
+      try {
+        socket.getChannel().setOption(StandardSocketOptions.SO_LINGER, 0);
+      } catch (IOException | UnsupportedOperationException e) {
+        // Closed already: the client has its failure.
+      }
+    }
     done.failed(failure);
   }
 

@@ -99,7 +99,7 @@ class EventStreamTest {
     // short file they take as complete; a reset is a failure to every client.
     try (java.net.Socket socket = new java.net.Socket("127.0.0.1", api.port())) {
       socket.setSoTimeout(10_000);
-      socket.getOutputStream().write("GET /broken-file HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+      socket.getOutputStream().write(("GET /broken-file HTTP/1.1\r\nHost: 127.0.0.1:" + api.port() + "\r\n\r\n")
           .getBytes(StandardCharsets.US_ASCII));
       java.io.ByteArrayOutputStream received = new java.io.ByteArrayOutputStream();
       java.io.InputStream in = socket.getInputStream();
