@@ -21,6 +21,7 @@ import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.concurrent.Semaphore;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.atomic.AtomicReference;
 import java.util.concurrent.atomic.LongAdder;
@@ -88,19 +89,20 @@ public final class ImportService {
     this.access = access;
   }
 
-  /** A line's record, as read, before it is sent. */
-  private record Parsed(long line, ProducerRecord<byte[], byte[]> record) {}
-
   /** Records read together and sent together: a batch of lines, bounded in count and in bytes. */
   private static final class Handoff {
-    final List<Parsed> records = new ArrayList<>();
+    @SuppressWarnings("unchecked")
+    final ProducerRecord<byte[], byte[]>[] records = new ProducerRecord[HANDOFF_RECORDS];
+    final long[] lines = new long[HANDOFF_RECORDS];
+    int size;
     private long bytes;
 
-    /** Adds a record; true once the batch is full. */
-    boolean add(Parsed parsed, int lineBytes) {
-      records.add(parsed);
+    /** Adds a line's record; true once the batch is full. */
+    boolean add(long line, ProducerRecord<byte[], byte[]> record, int lineBytes) {
+      records[size] = record;
+      lines[size++] = line;
       bytes += lineBytes;
-      return records.size() >= HANDOFF_RECORDS || bytes >= HANDOFF_BYTES;
+      return size == HANDOFF_RECORDS || bytes >= HANDOFF_BYTES;
     }
   }
 
@@ -169,6 +171,9 @@ public final class ImportService {
     final ImportOptions options;
     final String subject;
     final Semaphore room = new Semaphore(IN_FLIGHT);
+    /** Records answered whose place is not yet given back: places return in blocks, not one wake-up per record. */
+    final AtomicInteger answered = new AtomicInteger();
+    final ImportLine.Reader reader = new ImportLine.Reader();
     final LongAdder written = new LongAdder();
     final AtomicLong failed = new AtomicLong();
     /** The first failures by line number; guarded by itself. */
@@ -199,8 +204,8 @@ public final class ImportService {
         try {
           while (stop.get() == null && lines.next()) {
             lastLine = lines.number();
-            Parsed parsed = parse(lines);
-            if (parsed != null && batch.add(parsed, lines.length())) {
+            ProducerRecord<byte[], byte[]> record = parse(lines);
+            if (record != null && batch.add(lines.number(), record, lines.length())) {
               sending = handOff(sender, sending, batch);
               batch = new Handoff();
             }
@@ -241,8 +246,8 @@ public final class ImportService {
      */
     private Future<?> handOff(ExecutorService sender, Future<?> previous, Handoff batch) throws InterruptedException {
       await(previous);
-      return batch.records.isEmpty() ? previous : sender.submit(() -> {
-        send(batch.records);
+      return batch.size == 0 ? previous : sender.submit(() -> {
+        send(batch);
         return null;
       });
     }
@@ -276,7 +281,7 @@ public final class ImportService {
     }
 
     /** A line's record, or null when the line carries none or failed. */
-    private Parsed parse(LineReader lines) {
+    private ProducerRecord<byte[], byte[]> parse(LineReader lines) {
       long number = lines.number();
       if (lines.tooLong()) {
         fail(number, "The line is longer than the limit of " + MAX_LINE_BYTES / 1024 + " KiB, so it was skipped.");
@@ -286,29 +291,33 @@ public final class ImportService {
         return null;
       }
       try {
-        return new Parsed(number, options.plainValues()
-            ? ImportLine.value(shape.target(), lines.bytes(), lines.length())
-            : ImportLine.read(lines.bytes(), lines.length()).record(shape.target(), options.keepPartition()));
+        return options.plainValues()
+            ? ImportLine.value(shape.target(), lines.bytes(), lines.offset(), lines.length())
+            : reader.read(lines.bytes(), lines.offset(), lines.length()).record(shape.target(), options.keepPartition());
       } catch (Problem e) {
         fail(number, e.sentence());
         return null;
       }
     }
 
-    /** On the sending thread: each record once there is room among those in flight, until the import stops. */
-    private void send(List<Parsed> records) throws InterruptedException {
-      for (Parsed parsed : records) {
+    /** On the sending thread: the batch's records once there is room for them all, until the import stops. */
+    private void send(Handoff batch) throws InterruptedException {
+      if (stop.get() != null) {
+        return;
+      }
+      if (!room.tryAcquire(batch.size, ROOM_WAIT.toMillis(), TimeUnit.MILLISECONDS)) {
+        stop.compareAndSet(null, new Problem(504, capital(subject) + " acknowledged none of the records in flight"
+            + " within " + ROOM_WAIT.toSeconds() + " seconds.", "Timed out"));
+        return;
+      }
+      for (int i = 0; i < batch.size; i++) {
         if (stop.get() != null) {
+          room.release(batch.size - i); // never sent, so never answered
           return;
         }
-        if (!room.tryAcquire(ROOM_WAIT.toMillis(), TimeUnit.MILLISECONDS)) {
-          stop.compareAndSet(null, new Problem(504, capital(subject) + " acknowledged none of the records in flight"
-              + " within " + ROOM_WAIT.toSeconds() + " seconds.", "Timed out"));
-          return;
-        }
-        Sent sent = new Sent(parsed.line());
+        Sent sent = new Sent(batch.lines[i]);
         try {
-          producer.send(parsed.record(), sent);
+          producer.send(batch.records[i], sent);
         } catch (RuntimeException e) {
           // Thrown rather than reported: the record was never taken.
           sent.onCompletion(null, e);
@@ -322,7 +331,7 @@ public final class ImportService {
         return lines.length() == 0;
       }
       byte[] bytes = lines.bytes();
-      for (int i = 0; i < lines.length(); i++) {
+      for (int i = lines.offset(), end = i + lines.length(); i < end; i++) {
         if (bytes[i] != ' ' && bytes[i] != '\t') {
           return false;
         }
@@ -378,6 +387,13 @@ public final class ImportService {
           + " " + written.sum() + " records were written before it stopped.", why.reason(), cause);
     }
 
+    /** One record answered: its place among those in flight is free once a block of them is. */
+    private void answered() {
+      if (answered.incrementAndGet() >= HANDOFF_RECORDS) {
+        room.release(answered.getAndSet(0));
+      }
+    }
+
     /** Counts Kafka's answer for one record and frees its place among those in flight. */
     private final class Sent implements Callback {
       private final long line;
@@ -388,7 +404,7 @@ public final class ImportService {
 
       @Override
       public void onCompletion(RecordMetadata metadata, Exception failure) {
-        room.release();
+        answered();
         if (failure == null) {
           written.increment();
         } else {

@@ -15,7 +15,10 @@ final class LineReader {
   private final byte[] chunk = new byte[64 * 1024];
   private int position;
   private int end;
+  /** Where a line that spans chunks is put together. */
   private byte[] line = new byte[4096];
+  private byte[] bytes = line;
+  private int offset;
   private int length;
   private boolean tooLong;
   private long number;
@@ -29,6 +32,8 @@ final class LineReader {
   boolean next() throws IOException {
     length = 0;
     tooLong = false;
+    bytes = line;
+    offset = 0;
     boolean started = false;
     while (true) {
       if (position == end) {
@@ -43,12 +48,20 @@ final class LineReader {
         end = read;
         continue;
       }
-      started = true;
       int from = position;
       int newline = from;
       while (newline < end && chunk[newline] != '\n') {
         newline++;
       }
+      if (!started && newline < end && newline - from <= limit) {
+        // The whole line is in the chunk: it is read where it is, without a copy.
+        bytes = chunk;
+        offset = from;
+        length = newline - from;
+        position = newline + 1;
+        break;
+      }
+      started = true;
       append(from, newline - from);
       if (newline < end) {
         position = newline + 1;
@@ -57,7 +70,7 @@ final class LineReader {
       position = end;
     }
     number++;
-    if (!tooLong && length > 0 && line[length - 1] == '\r') {
+    if (!tooLong && length > 0 && bytes[offset + length - 1] == '\r') {
       length--;
     }
     return true;
@@ -74,6 +87,7 @@ final class LineReader {
     }
     if (length + count > line.length) {
       line = Arrays.copyOf(line, Math.min(limit, Math.max(line.length * 2, length + count)));
+      bytes = line;
     }
     System.arraycopy(chunk, from, line, length, count);
     length += count;
@@ -89,9 +103,13 @@ final class LineReader {
     return tooLong;
   }
 
-  /** The line's bytes, valid until the next call: {@code bytes()[0 .. length())}. */
+  /** The line's bytes, valid until the next call: {@code bytes()[offset() .. offset() + length())}. */
   byte[] bytes() {
-    return line;
+    return bytes;
+  }
+
+  int offset() {
+    return offset;
   }
 
   int length() {
