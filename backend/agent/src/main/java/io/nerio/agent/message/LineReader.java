@@ -2,6 +2,9 @@ package io.nerio.agent.message;
 
 import java.io.IOException;
 import java.io.InputStream;
+import java.lang.invoke.MethodHandles;
+import java.lang.invoke.VarHandle;
+import java.nio.ByteOrder;
 import java.util.Arrays;
 
 /**
@@ -49,10 +52,7 @@ final class LineReader {
         continue;
       }
       int from = position;
-      int newline = from;
-      while (newline < end && chunk[newline] != '\n') {
-        newline++;
-      }
+      int newline = newline(chunk, from, end);
       if (!started && newline < end && newline - from <= limit) {
         // The whole line is in the chunk: it is read where it is, without a copy.
         bytes = chunk;
@@ -74,6 +74,31 @@ final class LineReader {
       length--;
     }
     return true;
+  }
+
+  private static final VarHandle LONGS = MethodHandles.byteArrayViewVarHandle(long[].class, ByteOrder.LITTLE_ENDIAN);
+  private static final long ONES = 0x0101010101010101L;
+  private static final long HIGH_BITS = 0x8080808080808080L;
+  private static final long NEWLINES = ONES * '\n';
+
+  /**
+   * Where the first LF in {@code bytes[from .. end)} is, or {@code end}: eight bytes at a time (a bulk import reads
+   * gigabytes). A byte of the word XOR LFs is zero just where an LF is; the lowest byte flagged by the zero-byte
+   * test is the first of them, as a borrow only flags bytes above a true zero.
+   */
+  static int newline(byte[] bytes, int from, int end) {
+    int i = from;
+    for (; i <= end - Long.BYTES; i += Long.BYTES) {
+      long word = (long) LONGS.get(bytes, i) ^ NEWLINES;
+      long zeros = (word - ONES) & ~word & HIGH_BITS;
+      if (zeros != 0) {
+        return i + (Long.numberOfTrailingZeros(zeros) >>> 3);
+      }
+    }
+    while (i < end && bytes[i] != '\n') {
+      i++;
+    }
+    return i;
   }
 
   private void append(int from, int count) {
