@@ -10,11 +10,12 @@ import io.nerio.agent.kafka.TopicNames;
 import java.io.IOException;
 import java.io.InputStream;
 import java.time.Duration;
+import java.util.ArrayDeque;
 import java.util.ArrayList;
+import java.util.Deque;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
-import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.ExecutionException;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
@@ -78,9 +79,10 @@ public final class ImportService {
   /** Once an import has to stop, how long the records in flight may still take. */
   private static final Duration DRAIN = Duration.ofSeconds(5);
   private static final int BATCH_BYTES = 512 * 1024;
-  /** The lines handed to the sending thread at a time: at most two such batches are held. */
+  /** The lines handed to the sending thread at a time, and how many such batches may wait for it. */
   private static final int HANDOFF_RECORDS = 1000;
   private static final long HANDOFF_BYTES = 1024 * 1024;
+  private static final int HANDOFFS_WAITING = 4;
   private static final AtomicLong IMPORTS = new AtomicLong();
 
   private final ClusterAccess access;
@@ -198,7 +200,7 @@ public final class ImportService {
         thread.setDaemon(true);
         return thread;
       });
-      Future<?> sending = CompletableFuture.completedFuture(null);
+      Deque<Future<?>> sending = new ArrayDeque<>();
       try {
         Handoff batch = new Handoff();
         try {
@@ -206,7 +208,7 @@ public final class ImportService {
             lastLine = lines.number();
             ProducerRecord<byte[], byte[]> record = parse(lines);
             if (record != null && batch.add(lines.number(), record, lines.length())) {
-              sending = handOff(sender, sending, batch);
+              handOff(sender, sending, batch);
               batch = new Handoff();
             }
           }
@@ -214,7 +216,10 @@ public final class ImportService {
           // The client stopped sending: what was sent is still written, and nothing more is read.
           clientLeft = true;
         }
-        await(handOff(sender, sending, batch));
+        handOff(sender, sending, batch);
+        while (!sending.isEmpty()) {
+          await(sending.poll());
+        }
         if (stop.get() == null) {
           producer.flush(); // bounded by the delivery time-out of each record
         }
@@ -242,14 +247,19 @@ public final class ImportService {
 
     /**
      * Reading and parsing the lines is half the work and sending the records the other half, so each has a thread:
-     * the sender takes one batch, in file order, while the next is read. Waits for the batch before.
+     * the sender takes the batches in file order while the next are read. A few batches may wait, so that neither
+     * thread stalls on the other's hiccups; past that the reader waits for the oldest.
      */
-    private Future<?> handOff(ExecutorService sender, Future<?> previous, Handoff batch) throws InterruptedException {
-      await(previous);
-      return batch.size == 0 ? previous : sender.submit(() -> {
-        send(batch);
-        return null;
-      });
+    private void handOff(ExecutorService sender, Deque<Future<?>> sending, Handoff batch) throws InterruptedException {
+      while (sending.size() >= HANDOFFS_WAITING) {
+        await(sending.poll());
+      }
+      if (batch.size > 0) {
+        sending.add(sender.submit(() -> {
+          send(batch);
+          return null;
+        }));
+      }
     }
 
     private static void await(Future<?> sending) throws InterruptedException {
