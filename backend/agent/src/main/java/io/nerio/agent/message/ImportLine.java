@@ -194,7 +194,7 @@ record ImportLine(Integer partition, Long timestamp, byte[] key, String keyEncod
     if (parser.currentToken() != JsonToken.START_ARRAY) {
       throw wrongType("headers", "a list");
     }
-    List<MessageHeader> headers = new ArrayList<>();
+    List<MessageHeader> headers = null; // made for the first header: most lines have none
     while (parser.nextToken() != JsonToken.END_ARRAY) {
       if (parser.currentToken() != JsonToken.START_OBJECT) {
         throw wrongType("headers", "a list of objects");
@@ -205,14 +205,18 @@ record ImportLine(Integer partition, Long timestamp, byte[] key, String keyEncod
         parser.nextToken();
         int field = HEADER_FIELDS.indexOf(name);
         if (field >= 0) {
-          fields[field] = text(parser, "headers." + name);
+          fields[field] = parser.currentToken() == JsonToken.VALUE_STRING ? parser.getText()
+              : text(parser, "headers." + name);
         } else {
           parser.skipChildren();
         }
       }
+      if (headers == null) {
+        headers = new ArrayList<>();
+      }
       headers.add(new MessageHeader(fields[0], fields[1], fields[2]));
     }
-    return headers;
+    return headers == null ? List.of() : headers;
   }
 
   private static final List<String> HEADER_FIELDS = List.of("key", "value", "encoding");
