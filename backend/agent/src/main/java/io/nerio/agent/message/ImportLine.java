@@ -44,11 +44,84 @@ record ImportLine(Integer partition, Long timestamp, byte[] key, String keyEncod
     private ByteBuffer encoded = ByteBuffer.allocate(4096);
 
     /**
-     * Reads the line with the streaming parser (a bulk import reads millions): only the fields an import uses, each
-     * once, of its own type; anything else in the line is skipped.
+     * One parser over the lines of a chunk, from the line it was made at to the end of the chunk's bytes: a parser
+     * per line costs as much as reading the line. Null when there is none; it serves only lines of that chunk.
      */
-    ImportLine read(byte[] bytes, int offset, int length) {
-      return ImportLine.read(this, bytes, offset, length);
+    private JsonParser run;
+    private byte[] runBytes;
+    private long runChunk;
+    private int runStart;
+
+    /**
+     * Reads the line with the streaming parser (a bulk import reads millions): only the fields an import uses, each
+     * once, of its own type; anything else in the line is skipped. {@code chunk} and {@code end} say where the line
+     * lies: the bytes up to {@code end} are the same, and hold the lines that follow it, as long as {@code chunk}
+     * (a count of the chunks read) stays the same; {@code end} is -1 for a line put together from two chunks.
+     */
+    ImportLine read(byte[] bytes, int offset, int length, long chunk, int end) {
+      ImportLine line = end >= 0 ? inRun(bytes, offset, length, chunk, end) : null;
+      if (line == null) {
+        stopRun();
+        return ImportLine.read(this, bytes, offset, length);
+      }
+      return line;
+    }
+
+    /**
+     * The line read by the chunk's parser, or null when it cannot be: then the line is read alone, which gives every
+     * refusal its exact sentence and column. The run's parser reads only lines that are one object and nothing else.
+     */
+    private ImportLine inRun(byte[] bytes, int offset, int length, long chunk, int end) {
+      try {
+        if (run == null || runBytes != bytes || runChunk != chunk || offset < runStart) {
+          stopRun();
+          run = JSON.createParser(bytes, offset, end - offset);
+          runBytes = bytes;
+          runChunk = chunk;
+          runStart = offset;
+          run.nextToken();
+        }
+        // The run's parser stands on the first token after the line before: this line's opening brace.
+        if (!run.hasToken(JsonToken.START_OBJECT) || at(run) < offset || at(run) >= offset + length) {
+          stopRun();
+          return null;
+        }
+        ImportLine line = ImportLine.readObject(this, run, length);
+        // The object ends within the line, and nothing else follows in it: the next token is past its end, or there
+        // is none.
+        if (at(run) >= offset + length) {
+          stopRun();
+          return null;
+        }
+        JsonToken next = run.nextToken();
+        if (next != null && at(run) < offset + length) {
+          stopRun();
+          return null;
+        }
+        if (next == null) {
+          stopRun();
+        }
+        return line;
+      } catch (IOException | RuntimeException e) {
+        stopRun();
+        return null;
+      }
+    }
+
+    /** Where the parser's current token begins in the chunk. */
+    private long at(JsonParser parser) {
+      return runStart + parser.currentTokenLocation().getByteOffset();
+    }
+
+    private void stopRun() {
+      if (run != null) {
+        try {
+          run.close();
+        } catch (IOException e) {
+          // nothing held but the parser's own buffers
+        }
+        run = null;
+      }
     }
 
     /** The UTF-8 bytes of the parser's string, or {@link Encoding#UNPAIRED} when it holds an unpaired surrogate. */
@@ -72,58 +145,64 @@ record ImportLine(Integer partition, Long timestamp, byte[] key, String keyEncod
       if (parser.nextToken() != JsonToken.START_OBJECT) {
         throw notAnObject();
       }
-      Integer partition = null;
-      Long timestamp = null;
-      byte[] key = null;
-      byte[] value = null;
-      String keyEncoding = null;
-      String valueEncoding = null;
-      List<MessageHeader> headers = null;
-      int seen = 0;
-      int next = 0;
-      while (true) {
-        // Lines an export wrote have its fields in its order: the name expected next is matched on the bytes.
-        if (next < EXPORT.size()) {
-          parser.nextFieldName(EXPORT_NAMES[next]);
-        } else {
-          parser.nextToken();
-        }
-        if (!parser.hasToken(JsonToken.FIELD_NAME)) {
-          break;
-        }
-        String name = parser.currentName();
-        JsonToken token = parser.nextToken();
-        int field = EXPORT.indexOf(name);
-        if (field >= 0) {
-          next = field + 1;
-        }
-        if (field < 0 || field == OFFSET || field == SIZE) {
-          parser.skipChildren();
-          continue;
-        }
-        if ((seen & 1 << field) != 0) {
-          throw Problem.badRequest("The field “" + name + "” appears more than once in the line.");
-        }
-        seen |= 1 << field;
-        switch (field) {
-          case PARTITION -> partition = token == JsonToken.VALUE_NULL ? null : whole(parser, name, true).intValue();
-          case TIMESTAMP -> timestamp = token == JsonToken.VALUE_NULL ? null : whole(parser, name, false);
-          case HEADERS -> headers = headers(parser);
-          case KEY -> key = isNull(parser, name) ? null : reader.utf8(parser, length);
-          case VALUE -> value = isNull(parser, name) ? null : reader.utf8(parser, length);
-          case KEY_ENCODING -> keyEncoding = encoding(parser, name);
-          default -> valueEncoding = encoding(parser, name);
-        }
-      }
+      ImportLine line = readObject(reader, parser, length);
       if (parser.nextToken() != null) {
         throw Problem.badRequest("The line holds more than one JSON value; each line holds one record.");
       }
-      return new ImportLine(partition, timestamp, key, keyEncoding, value, valueEncoding, headers);
+      return line;
     } catch (JsonParseException e) {
       throw Problem.badRequest("The line is not valid JSON (column " + e.getLocation().getColumnNr() + ").");
     } catch (IOException e) {
       throw Problem.badRequest("The line is not valid JSON.");
     }
+  }
+
+  /** The fields of the object the parser stands at the start of, up to its end. */
+  private static ImportLine readObject(Reader reader, JsonParser parser, int length) throws IOException {
+    Integer partition = null;
+    Long timestamp = null;
+    byte[] key = null;
+    byte[] value = null;
+    String keyEncoding = null;
+    String valueEncoding = null;
+    List<MessageHeader> headers = null;
+    int seen = 0;
+    int next = 0;
+    while (true) {
+      // Lines an export wrote have its fields in its order: the name expected next is matched on the bytes.
+      if (next < EXPORT.size()) {
+        parser.nextFieldName(EXPORT_NAMES[next]);
+      } else {
+        parser.nextToken();
+      }
+      if (!parser.hasToken(JsonToken.FIELD_NAME)) {
+        break;
+      }
+      String name = parser.currentName();
+      JsonToken token = parser.nextToken();
+      int field = EXPORT.indexOf(name);
+      if (field >= 0) {
+        next = field + 1;
+      }
+      if (field < 0 || field == OFFSET || field == SIZE) {
+        parser.skipChildren();
+        continue;
+      }
+      if ((seen & 1 << field) != 0) {
+        throw Problem.badRequest("The field “" + name + "” appears more than once in the line.");
+      }
+      seen |= 1 << field;
+      switch (field) {
+        case PARTITION -> partition = token == JsonToken.VALUE_NULL ? null : whole(parser, name, true).intValue();
+        case TIMESTAMP -> timestamp = token == JsonToken.VALUE_NULL ? null : whole(parser, name, false);
+        case HEADERS -> headers = headers(parser);
+        case KEY -> key = isNull(parser, name) ? null : reader.utf8(parser, length);
+        case VALUE -> value = isNull(parser, name) ? null : reader.utf8(parser, length);
+        case KEY_ENCODING -> keyEncoding = encoding(parser, name);
+        default -> valueEncoding = encoding(parser, name);
+      }
+    }
+    return new ImportLine(partition, timestamp, key, keyEncoding, value, valueEncoding, headers);
   }
 
   /** The fields of an exported record, in the order the export writes them; an import reads all but two. */

@@ -303,7 +303,7 @@ public final class ImportService {
       try {
         return options.plainValues()
             ? ImportLine.value(shape.target(), lines.bytes(), lines.offset(), lines.length())
-            : reader.read(lines.bytes(), lines.offset(), lines.length()).record(shape.target(), options.keepPartition());
+            : reader.read(lines.bytes(), lines.offset(), lines.length(), lines.chunks(), lines.end()).record(shape.target(), options.keepPartition());
       } catch (Problem e) {
         fail(number, e.sentence());
         return null;

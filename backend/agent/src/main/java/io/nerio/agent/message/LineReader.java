@@ -25,6 +25,7 @@ final class LineReader {
   private int length;
   private boolean tooLong;
   private long number;
+  private long chunks;
 
   LineReader(InputStream in, int limit) {
     this.in = in;
@@ -49,6 +50,7 @@ final class LineReader {
         }
         position = 0;
         end = read;
+        chunks++;
         continue;
       }
       int from = position;
@@ -135,6 +137,19 @@ final class LineReader {
 
   int offset() {
     return offset;
+  }
+
+  /** How many chunks have been read: while it stays the same, so do the bytes of the chunk. */
+  long chunks() {
+    return chunks;
+  }
+
+  /**
+   * Where the bytes read into {@code bytes()} end when the line was read where it is (the lines after it up to
+   * there are read from the same bytes); -1 for a line put together from more than one chunk.
+   */
+  int end() {
+    return bytes == chunk ? end : -1;
   }
 
   int length() {

@@ -2,14 +2,15 @@ package io.nerio.agent.message;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import io.nerio.agent.core.Problem;
 import java.io.ByteArrayInputStream;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
+import java.util.function.Supplier;
 import org.apache.kafka.clients.producer.ProducerRecord;
 import org.junit.jupiter.api.Test;
 
@@ -23,7 +24,7 @@ class ImportLineTest {
   private record Case(String line, byte[] key, byte[] value) {}
 
   @Test
-  void keysAndValuesAreTheBytesOfTheirText() {
+  void keysAndValuesAreTheBytesOfTheirText() throws Exception {
     byte[] emoji = "a😀b".getBytes(StandardCharsets.UTF_8);
     List<Case> cases = List.of(
         new Case("{\"partition\":1,\"offset\":7,\"timestamp\":5,\"key\":\"k\",\"keyEncoding\":\"STRING\",\"value\":\"v\","
@@ -31,20 +32,20 @@ class ImportLineTest {
         new Case("{\"value\":\"a😀b\",\"key\":\"a\\ud83d\\ude00b\"}", emoji, emoji),
         new Case("{\"valueEncoding\":\"BASE64\",\"value\":\"/wCA\",\"keyEncoding\":\"base64\",\"key\":\"AA==\"}",
             new byte[] {0}, new byte[] {(byte) 0xff, 0, (byte) 0x80}),
-        new Case("{\"extra\":{\"key\":\"no\"},\"value\":\"ключ \\\"q\\\"\\n\",\"key\":\"\"}", new byte[0],
+        new Case("  {\"extra\":{\"key\":\"no\"},\"value\":\"ключ \\\"q\\\"\\n\",\"key\":\"\"}  ", new byte[0],
             utf8("ключ \"q\"\n")),
-        new Case("{\"key\":null,\"keyEncoding\":\"NULL\",\"value\":\"x\",\"valueEncoding\":\"NULL\"}", null, null));
-    ImportLine.Reader reader = new ImportLine.Reader();
-    for (Case c : cases) {
-      byte[] line = utf8("  " + c.line());
-      ProducerRecord<byte[], byte[]> record = reader.read(line, 2, line.length - 2).record(TARGET, false);
-      assertArrayEquals(c.key(), record.key(), c.line());
-      assertArrayEquals(c.value(), record.value(), c.line());
+        new Case("{\"key\":null,\"keyEncoding\":\"NULL\",\"value\":\"x\",\"valueEncoding\":\"NULL\"}", null, null),
+        new Case("\uFEFF{\"value\":\"after a byte order mark\"}", null, utf8("after a byte order mark")));
+    List<Object> read = readFile(cases.stream().map(Case::line).toList());
+    for (int i = 0; i < cases.size(); i++) {
+      ProducerRecord<?, ?> record = (ProducerRecord<?, ?>) read.get(i);
+      assertArrayEquals(cases.get(i).key(), (byte[]) record.key(), cases.get(i).line());
+      assertArrayEquals(cases.get(i).value(), (byte[]) record.value(), cases.get(i).line());
     }
   }
 
   @Test
-  void badTextIsRefusedWithItsSentence() {
+  void badTextIsRefusedWithItsSentence() throws Exception {
     String base64 = "is not valid base64. Use the standard alphabet";
     List<String[]> cases = List.of(
         new String[] {"{\"value\":\"a\\ud800b\"}", "The value is not valid text: it holds an unpaired surrogate"},
@@ -55,13 +56,70 @@ class ImportLineTest {
         new String[] {"{\"value\":\"/w C=\",\"valueEncoding\":\"BASE64\"}", "The value " + base64},
         new String[] {"{\"key\":\"k\",\"value\":\"v\",\"key\":\"k\"}", "The field “key” appears more than once"},
         new String[] {"{\"value\":1}", "The field “value” of the line must be text."},
-        new String[] {"{\"value\":\"v\",\"valueEncoding\":\"HEX\"}", "The value encoding “HEX” is not known"});
-    ImportLine.Reader reader = new ImportLine.Reader();
-    for (String[] c : cases) {
-      byte[] line = utf8(c[0]);
-      Problem problem = assertThrows(Problem.class, () -> reader.read(line, 0, line.length).record(TARGET, false), c[0]);
-      assertTrue(problem.sentence().startsWith(c[1]), c[0] + ": " + problem.sentence());
+        new String[] {"{\"value\":\"v\",\"valueEncoding\":\"HEX\"}", "The value encoding “HEX” is not known"},
+        // A record split over two lines is two bad lines, not one record.
+        new String[] {"{\"key\":\"a\",", "The line is not valid JSON (column 12)."},
+        new String[] {"\"value\":\"b\"}", "The line is not a JSON object; each line holds one record."},
+        new String[] {"{\"value\":\"v\"} {\"value\":\"w\"}", "The line holds more than one JSON value"},
+        new String[] {"{\"value\":\"v\"} x", "The line is not valid JSON (column"},
+        new String[] {"{\"value\":\"v\"}}", "The line is not valid JSON (column"});
+    List<Object> read = readFile(cases.stream().map(c -> c[0]).toList());
+    for (int i = 0; i < cases.size(); i++) {
+      String[] c = cases.get(i);
+      assertTrue(read.get(i) instanceof String sentence && sentence.startsWith(c[1]), c[0] + ": " + read.get(i));
     }
+  }
+
+  /**
+   * Each line's record, or the sentence it is refused with, read as an import reads them: lines in place in the
+   * stream's chunks, through one parser per chunk. The same as each line read alone, whether the lines follow one
+   * another or have good lines and empty lines between them.
+   */
+  private static List<Object> readFile(List<String> lines) throws Exception {
+    List<Object> adjacent = readFile(lines, false);
+    List<String> described = readFile(lines, true).stream().map(ImportLineTest::describe).toList();
+    assertEquals(adjacent.stream().map(ImportLineTest::describe).toList(), described);
+    return adjacent;
+  }
+
+  private static List<Object> readFile(List<String> lines, boolean goodBetween) throws Exception {
+    StringBuilder file = new StringBuilder();
+    for (String line : lines) {
+      file.append(line).append(goodBetween ? "\n{\"value\":\"good\"}\n\n" : "\n");
+    }
+    LineReader reader = new LineReader(new ByteArrayInputStream(utf8(file.toString())), 1024 * 1024);
+    ImportLine.Reader inRuns = new ImportLine.Reader();
+    ImportLine.Reader alone = new ImportLine.Reader();
+    List<Object> read = new ArrayList<>();
+    while (reader.next()) {
+      if (reader.length() == 0) {
+        continue;
+      }
+      Object inRun = record(() -> inRuns.read(reader.bytes(), reader.offset(), reader.length(), reader.chunks(),
+          reader.end()));
+      Object byItself = record(() -> alone.read(reader.bytes(), reader.offset(), reader.length(), 0, -1));
+      assertEquals(describe(byItself), describe(inRun), "line " + reader.number());
+      if (goodBetween && reader.number() % 3 == 2) {
+        assertArrayEquals(utf8("good"), (byte[]) ((ProducerRecord<?, ?>) inRun).value(), "line " + reader.number());
+      } else {
+        read.add(inRun);
+      }
+    }
+    assertEquals(lines.size(), read.size());
+    return read;
+  }
+
+  private static Object record(Supplier<ImportLine> line) {
+    try {
+      return line.get().record(TARGET, false);
+    } catch (Problem e) {
+      return e.sentence();
+    }
+  }
+
+  private static String describe(Object read) {
+    return read instanceof ProducerRecord<?, ?> record
+        ? Arrays.toString((byte[]) record.key()) + " " + Arrays.toString((byte[]) record.value()) : read.toString();
   }
 
   @Test
