@@ -49,11 +49,10 @@ import_url() { echo "$base/clusters/$cluster/topics/$1/messages/import${2:-}"; }
 upload() { echo "curl -sS -X POST -T '$1' -H 'Content-Type: application/x-ndjson' -H 'Expect:' '$(import_url "$2" "${3:-}")'"; }
 
 bench_kafka create "$bootstrap" bench-import-warm 6
-# The import path warms up on a part of each file first, as it would in a session that has imported before.
-head -n 200000 "$work/records.ndjson" >"$work/warm.ndjson"
-head -n 200000 "$work/values.txt" >"$work/warm.txt"
-timed "$(upload "$work/warm.ndjson" bench-import-warm)" >/dev/null
-timed "$(upload "$work/warm.txt" bench-import-warm "?lines=values")" >/dev/null
+# The import path warms up on each file first, as it would in a session that has imported before: a smaller part
+# left the compiler still at work in the first rounds.
+timed "$(upload "$work/records.ndjson" bench-import-warm)" >/dev/null
+timed "$(upload "$work/values.txt" bench-import-warm "?lines=values")" >/dev/null
 
 # Records per second of the whole count ($records) by wall time and by CPU time, and whether a topic holds them all.
 printf '\n== Import of %s records of 100 B into 6 partitions ==\n' "$records"
