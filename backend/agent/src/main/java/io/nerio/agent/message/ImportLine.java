@@ -45,7 +45,8 @@ record ImportLine(Integer partition, Long timestamp, byte[] key, String keyEncod
 
     /**
      * One parser over the lines of a chunk, from the line it was made at to the end of the chunk's bytes: a parser
-     * per line costs as much as reading the line. Null when there is none; it serves only lines of that chunk.
+     * per line cost a fifth of the time to read a line and most of its garbage. Null when there is none; it serves
+     * only lines of that chunk.
      */
     private JsonParser run;
     private byte[] runBytes;
