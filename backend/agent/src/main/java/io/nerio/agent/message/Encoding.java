@@ -10,6 +10,7 @@ import java.nio.CharBuffer;
 import java.nio.charset.CharacterCodingException;
 import java.nio.charset.CodingErrorAction;
 import java.nio.charset.StandardCharsets;
+import java.util.Arrays;
 import java.util.Base64;
 import java.util.Locale;
 
@@ -111,8 +112,12 @@ enum Encoding {
       encoded.get(bytes);
       return bytes;
     } catch (CharacterCodingException e) {
-      throw Problem.badRequest("The " + what + " is not valid text: it holds an unpaired surrogate character.");
+      throw unpaired(what);
     }
+  }
+
+  private static Problem unpaired(String what) {
+    return Problem.badRequest("The " + what + " is not valid text: it holds an unpaired surrogate character.");
   }
 
   private static boolean hasSurrogates(String text) {
@@ -124,6 +129,31 @@ enum Encoding {
     return false;
   }
 
+  /** Stands for text that holds an unpaired surrogate character, which has no UTF-8: see {@link #fromUtf8}. */
+  static final byte[] UNPAIRED = new byte[0];
+
+  /**
+   * The bytes a request's text stands for, given as the text's UTF-8 ({@link #UNPAIRED} when it has none); null for
+   * NULL or for no text. The same answers and refusals as {@link #bytes(String, String)}.
+   */
+  byte[] fromUtf8(byte[] utf8, String what) {
+    if (this == NULL || utf8 == null) {
+      return null;
+    }
+    if (this == BASE64) {
+      // Base64 is ASCII, so its UTF-8 is its text; an unpaired surrogate is not base64 either.
+      byte[] bytes = utf8 == UNPAIRED ? null : base64(utf8);
+      if (bytes == null) {
+        throw notBase64(what);
+      }
+      return bytes;
+    }
+    if (utf8 == UNPAIRED) {
+      throw unpaired(what);
+    }
+    return utf8;
+  }
+
   /** Standard base64 with padding and nothing else: no line breaks, no URL-safe letters, no loose bits. */
   private static byte[] base64(String text, String what) {
     byte[] bytes;
@@ -133,9 +163,24 @@ enum Encoding {
       bytes = null;
     }
     if (bytes == null || !BASE64_ENCODER.encodeToString(bytes).equals(text)) {
-      throw Problem.badRequest("The " + what + " is not valid base64. Use the standard alphabet (A–Z, a–z, 0–9,"
-          + " + and /) with = padding to a multiple of four characters, without spaces or line breaks.");
+      throw notBase64(what);
     }
     return bytes;
+  }
+
+  /** The bytes of base64 given as ASCII, or null unless it is exactly the standard form. */
+  private static byte[] base64(byte[] ascii) {
+    byte[] bytes;
+    try {
+      bytes = BASE64_DECODER.decode(ascii);
+    } catch (IllegalArgumentException e) {
+      return null;
+    }
+    return Arrays.equals(BASE64_ENCODER.encode(bytes), ascii) ? bytes : null;
+  }
+
+  private static Problem notBase64(String what) {
+    return Problem.badRequest("The " + what + " is not valid base64. Use the standard alphabet (A–Z, a–z, 0–9,"
+        + " + and /) with = padding to a multiple of four characters, without spaces or line breaks.");
   }
 }

@@ -10,17 +10,19 @@ import io.nerio.agent.kafka.TopicNames;
 import java.io.IOException;
 import java.io.InputStream;
 import java.time.Duration;
+import java.util.ArrayDeque;
 import java.util.ArrayList;
+import java.util.Deque;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
-import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.ExecutionException;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.concurrent.Semaphore;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.atomic.AtomicReference;
 import java.util.concurrent.atomic.LongAdder;
@@ -77,9 +79,10 @@ public final class ImportService {
   /** Once an import has to stop, how long the records in flight may still take. */
   private static final Duration DRAIN = Duration.ofSeconds(5);
   private static final int BATCH_BYTES = 512 * 1024;
-  /** The lines handed to the sending thread at a time: at most two such batches are held. */
+  /** The lines handed to the sending thread at a time, and how many such batches may wait for it. */
   private static final int HANDOFF_RECORDS = 1000;
   private static final long HANDOFF_BYTES = 1024 * 1024;
+  private static final int HANDOFFS_WAITING = 4;
   private static final AtomicLong IMPORTS = new AtomicLong();
 
   private final ClusterAccess access;
@@ -88,19 +91,20 @@ public final class ImportService {
     this.access = access;
   }
 
-  /** A line's record, as read, before it is sent. */
-  private record Parsed(long line, ProducerRecord<byte[], byte[]> record) {}
-
   /** Records read together and sent together: a batch of lines, bounded in count and in bytes. */
   private static final class Handoff {
-    final List<Parsed> records = new ArrayList<>();
+    @SuppressWarnings("unchecked")
+    final ProducerRecord<byte[], byte[]>[] records = new ProducerRecord[HANDOFF_RECORDS];
+    final long[] lines = new long[HANDOFF_RECORDS];
+    int size;
     private long bytes;
 
-    /** Adds a record; true once the batch is full. */
-    boolean add(Parsed parsed, int lineBytes) {
-      records.add(parsed);
+    /** Adds a line's record; true once the batch is full. */
+    boolean add(long line, ProducerRecord<byte[], byte[]> record, int lineBytes) {
+      records[size] = record;
+      lines[size++] = line;
       bytes += lineBytes;
-      return records.size() >= HANDOFF_RECORDS || bytes >= HANDOFF_BYTES;
+      return size == HANDOFF_RECORDS || bytes >= HANDOFF_BYTES;
     }
   }
 
@@ -169,6 +173,9 @@ public final class ImportService {
     final ImportOptions options;
     final String subject;
     final Semaphore room = new Semaphore(IN_FLIGHT);
+    /** Records answered whose place is not yet given back: places return in blocks, not one wake-up per record. */
+    final AtomicInteger answered = new AtomicInteger();
+    final ImportLine.Reader reader = new ImportLine.Reader();
     final LongAdder written = new LongAdder();
     final AtomicLong failed = new AtomicLong();
     /** The first failures by line number; guarded by itself. */
@@ -193,15 +200,15 @@ public final class ImportService {
         thread.setDaemon(true);
         return thread;
       });
-      Future<?> sending = CompletableFuture.completedFuture(null);
+      Deque<Future<?>> sending = new ArrayDeque<>();
       try {
         Handoff batch = new Handoff();
         try {
           while (stop.get() == null && lines.next()) {
             lastLine = lines.number();
-            Parsed parsed = parse(lines);
-            if (parsed != null && batch.add(parsed, lines.length())) {
-              sending = handOff(sender, sending, batch);
+            ProducerRecord<byte[], byte[]> record = parse(lines);
+            if (record != null && batch.add(lines.number(), record, lines.length())) {
+              handOff(sender, sending, batch);
               batch = new Handoff();
             }
           }
@@ -209,7 +216,10 @@ public final class ImportService {
           // The client stopped sending: what was sent is still written, and nothing more is read.
           clientLeft = true;
         }
-        await(handOff(sender, sending, batch));
+        handOff(sender, sending, batch);
+        while (!sending.isEmpty()) {
+          await(sending.poll());
+        }
         if (stop.get() == null) {
           producer.flush(); // bounded by the delivery time-out of each record
         }
@@ -237,14 +247,19 @@ public final class ImportService {
 
     /**
      * Reading and parsing the lines is half the work and sending the records the other half, so each has a thread:
-     * the sender takes one batch, in file order, while the next is read. Waits for the batch before.
+     * the sender takes the batches in file order while the next are read. A few batches may wait, so that neither
+     * thread stalls on the other's hiccups; past that the reader waits for the oldest.
      */
-    private Future<?> handOff(ExecutorService sender, Future<?> previous, Handoff batch) throws InterruptedException {
-      await(previous);
-      return batch.records.isEmpty() ? previous : sender.submit(() -> {
-        send(batch.records);
-        return null;
-      });
+    private void handOff(ExecutorService sender, Deque<Future<?>> sending, Handoff batch) throws InterruptedException {
+      while (sending.size() >= HANDOFFS_WAITING) {
+        await(sending.poll());
+      }
+      if (batch.size > 0) {
+        sending.add(sender.submit(() -> {
+          send(batch);
+          return null;
+        }));
+      }
     }
 
     private static void await(Future<?> sending) throws InterruptedException {
@@ -276,7 +291,7 @@ public final class ImportService {
     }
 
     /** A line's record, or null when the line carries none or failed. */
-    private Parsed parse(LineReader lines) {
+    private ProducerRecord<byte[], byte[]> parse(LineReader lines) {
       long number = lines.number();
       if (lines.tooLong()) {
         fail(number, "The line is longer than the limit of " + MAX_LINE_BYTES / 1024 + " KiB, so it was skipped.");
@@ -286,29 +301,33 @@ public final class ImportService {
         return null;
       }
       try {
-        return new Parsed(number, options.plainValues()
-            ? ImportLine.value(shape.target(), lines.bytes(), lines.length())
-            : ImportLine.read(lines.bytes(), lines.length()).record(shape.target(), options.keepPartition()));
+        return options.plainValues()
+            ? ImportLine.value(shape.target(), lines.bytes(), lines.offset(), lines.length())
+            : reader.read(lines.bytes(), lines.offset(), lines.length(), lines.chunks(), lines.end()).record(shape.target(), options.keepPartition());
       } catch (Problem e) {
         fail(number, e.sentence());
         return null;
       }
     }
 
-    /** On the sending thread: each record once there is room among those in flight, until the import stops. */
-    private void send(List<Parsed> records) throws InterruptedException {
-      for (Parsed parsed : records) {
+    /** On the sending thread: the batch's records once there is room for them all, until the import stops. */
+    private void send(Handoff batch) throws InterruptedException {
+      if (stop.get() != null) {
+        return;
+      }
+      if (!room.tryAcquire(batch.size, ROOM_WAIT.toMillis(), TimeUnit.MILLISECONDS)) {
+        stop.compareAndSet(null, new Problem(504, capital(subject) + " acknowledged none of the records in flight"
+            + " within " + ROOM_WAIT.toSeconds() + " seconds.", "Timed out"));
+        return;
+      }
+      for (int i = 0; i < batch.size; i++) {
         if (stop.get() != null) {
+          room.release(batch.size - i); // never sent, so never answered
           return;
         }
-        if (!room.tryAcquire(ROOM_WAIT.toMillis(), TimeUnit.MILLISECONDS)) {
-          stop.compareAndSet(null, new Problem(504, capital(subject) + " acknowledged none of the records in flight"
-              + " within " + ROOM_WAIT.toSeconds() + " seconds.", "Timed out"));
-          return;
-        }
-        Sent sent = new Sent(parsed.line());
+        Sent sent = new Sent(batch.lines[i]);
         try {
-          producer.send(parsed.record(), sent);
+          producer.send(batch.records[i], sent);
         } catch (RuntimeException e) {
           // Thrown rather than reported: the record was never taken.
           sent.onCompletion(null, e);
@@ -322,7 +341,7 @@ public final class ImportService {
         return lines.length() == 0;
       }
       byte[] bytes = lines.bytes();
-      for (int i = 0; i < lines.length(); i++) {
+      for (int i = lines.offset(), end = i + lines.length(); i < end; i++) {
         if (bytes[i] != ' ' && bytes[i] != '\t') {
           return false;
         }
@@ -378,6 +397,13 @@ public final class ImportService {
           + " " + written.sum() + " records were written before it stopped.", why.reason(), cause);
     }
 
+    /** One record answered: its place among those in flight is free once a block of them is. */
+    private void answered() {
+      if (answered.incrementAndGet() >= HANDOFF_RECORDS) {
+        room.release(answered.getAndSet(0));
+      }
+    }
+
     /** Counts Kafka's answer for one record and frees its place among those in flight. */
     private final class Sent implements Callback {
       private final long line;
@@ -388,7 +414,7 @@ public final class ImportService {
 
       @Override
       public void onCompletion(RecordMetadata metadata, Exception failure) {
-        room.release();
+        answered();
         if (failure == null) {
           written.increment();
         } else {
