@@ -121,12 +121,12 @@ describe('AgentService', () => {
       expect(agent.logPath()).toBe('/logs/agent.log');
     });
 
-    it('takes the reported origin without trailing slashes and probes it', async () => {
+    it('at start takes the reported origin without trailing slashes and is ready on the shell\'s word, without a probe', async () => {
       installShell(() => status({ state: 'ready', origin: ' http://127.0.0.1:51234/ ' }));
-      healthy = (url) => url === 'http://127.0.0.1:51234/actuator/health';
       const { agent, backend } = start();
       await vi.advanceTimersByTimeAsync(0);
       expect(agent.state()).toBe('ready');
+      expect(healthProbes()).toEqual([]);
       expect(backend.origin()).toBe('http://127.0.0.1:51234');
       expect(backend.apiBase()).toBe('http://127.0.0.1:51234/api/v1');
     });
@@ -145,14 +145,16 @@ describe('AgentService', () => {
     });
 
     it.each([
-      ['starting', 'http://127.0.0.1:9999', 3],
-      ['restarting', 'http://127.0.0.1:9999', 3],
-      ['starting', null, 0],
-    ])('while the shell reports %s on %s, probes %i times in a second', async (state, origin, probes) => {
+      ['starting', 'http://127.0.0.1:9999'],
+      ['restarting', 'http://127.0.0.1:9999'],
+      ['starting', null],
+    ])('at start, while the shell reports %s on %s, waits for its word without probing', async (state, origin) => {
       installShell(() => status({ state, origin }));
-      start();
+      healthy = () => true;
+      const { agent } = start();
       await vi.advanceTimersByTimeAsync(999);
-      expect(healthProbes().length).toBe(probes);
+      expect(agent.state()).toBe('starting');
+      expect(healthProbes()).toEqual([]);
     });
 
     it('is ready as soon as the shell says its agent changed, without waiting out the pause', async () => {
@@ -176,21 +178,15 @@ describe('AgentService', () => {
         const reported = status({ state: held ? 'starting' : 'ready', origin: 'http://127.0.0.1:9999' });
         return held ? new Promise<AgentStatus>((resolve) => (answer = () => resolve(reported))) : reported;
       });
-      // The agent starts listening just after the loop's first probe.
-      let listening = false;
-      healthy = () => {
-        const answered = listening;
-        listening = true;
-        return answered;
-      };
       const { agent } = start();
       await vi.advanceTimersByTimeAsync(0);
+      // The agent became ready while the loop's first question was on its way; that answer still says "starting".
       held = false;
       window.dispatchEvent(new Event(AGENT_STATUS_EVENT));
       answer();
       await vi.advanceTimersByTimeAsync(1);
-      expect(healthProbes().length).toBe(2);
       expect(agent.state()).toBe('ready');
+      expect(healthProbes()).toEqual([]);
     });
 
     it('checks at once when the shell speaks while ready, and reconnects to a failed agent', async () => {

@@ -104,6 +104,8 @@ export class AgentService {
       this.nudged = false;
       let gotStatus = false;
       let mayProbe = true;
+      /** At start inside the shell, its word alone: the agent is ready once the shell saw its port open. */
+      let shellSays: boolean | null = null;
       if (this.managed) {
         const status = await this.shell.status();
         if (ticket !== this.ticket) {
@@ -120,9 +122,15 @@ export class AgentService {
           }
           // Without an address the agent is not listening yet; probing the default would mislead.
           mayProbe = normaliseOrigin(status.origin) !== null;
+          // No probe before the first view's own reads: on a cold agent each request costs a round trip of its
+          // own, and a read that gets no answer is retried. Reconnecting still probes the agent itself.
+          if (mode === 'starting') {
+            shellSays = mayProbe && status.state === 'ready';
+          }
         }
       }
-      if (mayProbe && (await this.probe()) && ticket === this.ticket) {
+      const ready = shellSays ?? (mayProbe && (await this.probe()));
+      if (ready && ticket === this.ticket) {
         this.failureCell.set(null);
         this.stateCell.set('ready');
         if (mode === 'reconnecting') {
