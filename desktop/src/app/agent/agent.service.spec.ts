@@ -145,16 +145,14 @@ describe('AgentService', () => {
     });
 
     it.each([
-      ['starting', 'http://127.0.0.1:9999'],
-      ['restarting', 'http://127.0.0.1:9999'],
-      ['starting', null],
-    ])('at start, while the shell reports %s on %s, waits for its word without probing', async (state, origin) => {
+      ['starting', 'http://127.0.0.1:9999', 3],
+      ['restarting', 'http://127.0.0.1:9999', 3],
+      ['starting', null, 0],
+    ])('while the shell reports %s on %s, probes %i times in a second', async (state, origin, probes) => {
       installShell(() => status({ state, origin }));
-      healthy = () => true;
-      const { agent } = start();
+      start();
       await vi.advanceTimersByTimeAsync(999);
-      expect(agent.state()).toBe('starting');
-      expect(healthProbes()).toEqual([]);
+      expect(healthProbes().length).toBe(probes);
     });
 
     it('is ready as soon as the shell says its agent changed, without waiting out the pause', async () => {
@@ -180,13 +178,14 @@ describe('AgentService', () => {
       });
       const { agent } = start();
       await vi.advanceTimersByTimeAsync(0);
-      // The agent became ready while the loop's first question was on its way; that answer still says "starting".
+      // The agent became ready while the loop's first question was on its way; that answer still says "starting",
+      // and the probe it leads to is refused.
       held = false;
       window.dispatchEvent(new Event(AGENT_STATUS_EVENT));
       answer();
       await vi.advanceTimersByTimeAsync(1);
       expect(agent.state()).toBe('ready');
-      expect(healthProbes()).toEqual([]);
+      expect(healthProbes().length).toBe(1);
     });
 
     it('checks at once when the shell speaks while ready, and reconnects to a failed agent', async () => {
