@@ -23,7 +23,7 @@ test('brokers lead to a broker configuration that is changed and reset, and to t
       const row = page.getByRole('row', { name: 'Broker 1' });
       await expect(row).toBeVisible({ timeout: 30_000 });
       await expect(row.locator('td').nth(3)).toContainText(/\d+(\.\d)? (B|KiB|MiB|GiB)/);
-      await expect(row.locator('.fill').first()).toHaveAttribute('style', /width: 100%/);
+      await expect(row.locator('.meter-fill').first()).toHaveAttribute('style', /width: 100%/);
       await row.click();
     });
 

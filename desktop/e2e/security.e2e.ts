@@ -124,3 +124,25 @@ test.describe('with an authorizer', () => {
     await expect(row).toHaveCount(0);
   });
 });
+
+test('a quota typed in a new entity’s row is saved, shown after a reload, and removed after confirming', async ({ page, request }) => {
+  const client = `e2e-client-${Math.random().toString(36).slice(2, 8)}`;
+  const clusterId = await addLocalCluster(request, `Quotas e2e ${client}`);
+  await page.goto(`/#/clusters/${clusterId}/quotas`);
+  const entity = page.getByRole('form', { name: 'New entity' });
+  await entity.getByLabel('Client ID').fill(client);
+  await entity.getByRole('button', { name: 'Add entity' }).click();
+  const rate = page.getByLabel(`producer_byte_rate of client ${client}`);
+  await rate.fill('1048576');
+  await rate.press('Enter');
+  await expect(page.locator('app-toast-container')).toContainText('Quotas saved');
+
+  await page.reload();
+  await expect(page.getByLabel(`producer_byte_rate of client ${client}`)).toHaveValue('1048576');
+  const row = page.locator('table[aria-label="Quotas"] tbody tr').filter({ has: page.getByLabel(`producer_byte_rate of client ${client}`) });
+  await row.getByRole('button', { name: 'Remove quotas' }).click();
+  await page.locator('app-confirm-dialog').getByRole('button', { name: 'Remove' }).click();
+  await expect(page.getByLabel(`producer_byte_rate of client ${client}`)).toHaveValue('');
+  await page.getByRole('button', { name: 'Refresh' }).click();
+  await expect(row).toHaveCount(0);
+});

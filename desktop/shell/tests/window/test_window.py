@@ -517,6 +517,17 @@ class AgentExportTest(unittest.TestCase):
         self.assertTrue(end["error"])
         self.assertEqual(list(self.installation.downloads.iterdir()), [])
 
+    def test_an_export_the_agent_refuses_is_a_failure_and_leaves_no_file(self):
+        for status in (404, 502):
+            with self.subTest(status):
+                url = self.export + f"?format=ndjson&status={status}"
+                self.follow(url)
+                end = wait_until(lambda: [e for e in self.events("nerio-download") if e["url"] == url], 20,
+                                 message="the end of the download")[0]
+                # The agent's error answer is never saved as the file.
+                self.assertEqual(end, {"type": "nerio-download", "id": end["id"], "url": url, "error": "Refused"})
+                self.assertFalse(self.installation.downloads.exists() and any(self.installation.downloads.iterdir()))
+
     def test_other_addresses_of_the_agent_stay_out_of_the_window(self):
         port = self.origin.rsplit(":", 1)[1]
         refused = [

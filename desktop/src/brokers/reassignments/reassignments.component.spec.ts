@@ -115,7 +115,7 @@ describe('ReassignmentsComponent', () => {
     const bars = root.querySelectorAll<HTMLElement>('[role=progressbar]');
     expect(bars).toHaveLength(1);
     expect(bars[0].getAttribute('aria-valuenow')).toBe('25');
-    expect(bars[0].querySelector<HTMLElement>('.progress-fill')!.style.width).toBe('25%');
+    expect(bars[0].querySelector<HTMLElement>('.meter-fill')!.style.width).toBe('25%');
     const unknown = root.querySelectorAll('tbody tr')[1].querySelectorAll('td')[5];
     expect(unknown.getAttribute('aria-label')).toContain('did not tell its sizes');
   });

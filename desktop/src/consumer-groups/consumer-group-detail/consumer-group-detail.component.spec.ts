@@ -91,7 +91,7 @@ describe('ConsumerGroupDetailComponent', () => {
     const blocks = [...root.querySelectorAll('.topic-block')].map((block) => ({
       header: block.querySelector('.block-header')!.textContent!.replace(/\s+/g, ' ').trim(),
       rows: [...block.querySelectorAll('tbody tr')].map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent!.replace(/\s+/g, ' ').trim())),
-      fills: [...block.querySelectorAll<HTMLElement>('.fill')].map((f) => f.style.width),
+      fills: [...block.querySelectorAll<HTMLElement>('.meter-fill')].map((f) => f.style.width),
     }));
     expect(blocks).toEqual([
       {

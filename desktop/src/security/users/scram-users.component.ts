@@ -1,13 +1,12 @@
 import { ChangeDetectionStrategy, Component, effect, inject, input, signal, untracked } from '@angular/core';
 import { AbstractControl, FormControl, FormGroup, ReactiveFormsModule, ValidationErrors, Validators } from '@angular/forms';
-import { firstValueFrom } from 'rxjs';
 import { ConfirmService } from '../../shared/confirm/confirm.service';
 import { EmptyStateComponent } from '../../shared/empty-state/empty-state.component';
 import { IconComponent } from '../../shared/icon/icon.component';
 import { SpinnerComponent } from '../../shared/spinner/spinner.component';
 import { ToastService } from '../../shared/toast/toast.service';
 import { ScramMechanism, ScramUser } from '../security.model';
-import { SecurityService } from '../security.service';
+import { ScramUserStore } from './scram-user.store';
 
 /** The two password fields must agree. */
 function samePasswords(group: AbstractControl): ValidationErrors | null {
@@ -21,19 +20,17 @@ import { TooltipDirective } from '../../shared/tooltip/tooltip.directive';
   selector: 'app-scram-users',
   changeDetection: ChangeDetectionStrategy.OnPush,
   imports: [ReactiveFormsModule, IconComponent, SpinnerComponent, EmptyStateComponent, WriteActionDirective, TooltipDirective],
+  providers: [ScramUserStore],
   templateUrl: './scram-users.component.html',
   styleUrl: '../acls/acls.component.css',
 })
 export class ScramUsersComponent {
-  private readonly security = inject(SecurityService);
+  protected readonly store = inject(ScramUserStore);
   private readonly confirm = inject(ConfirmService);
   private readonly toasts = inject(ToastService);
 
   readonly clusterId = input.required<string>();
 
-  protected readonly users = signal<ScramUser[]>([]);
-  protected readonly loading = signal(false);
-  protected readonly loaded = signal(false);
   protected readonly formOpen = signal(false);
   protected readonly saving = signal(false);
   protected readonly form = new FormGroup(
@@ -49,21 +46,9 @@ export class ScramUsersComponent {
 
   constructor() {
     effect(() => {
-      this.clusterId();
-      untracked(() => void this.load());
+      const clusterId = this.clusterId();
+      untracked(() => void this.store.open(clusterId));
     });
-  }
-
-  protected async load(): Promise<void> {
-    this.loading.set(true);
-    try {
-      this.users.set(await firstValueFrom(this.security.scramUsers(this.clusterId())));
-      this.loaded.set(true);
-    } catch {
-      // The interceptor's toast tells the reason.
-    } finally {
-      this.loading.set(false);
-    }
   }
 
   /** Opens the form for a new user, or for another password of one listed. */
@@ -77,10 +62,9 @@ export class ScramUsersComponent {
     const v = this.form.getRawValue();
     this.saving.set(true);
     try {
-      await firstValueFrom(this.security.upsertScramUser(this.clusterId(), v.user.trim(), v.mechanism, v.iterations, v.password));
+      await this.store.save(v.user.trim(), v.mechanism, v.iterations, v.password);
       this.toasts.success('User saved', v.user.trim());
       this.formOpen.set(false);
-      await this.load();
     } catch {
       // The interceptor's toast tells the reason.
     } finally {
@@ -99,9 +83,8 @@ export class ScramUsersComponent {
     });
     if (!ok) return;
     try {
-      await firstValueFrom(this.security.deleteScramUser(this.clusterId(), user.user));
+      await this.store.remove(user.user);
       this.toasts.success('User deleted', user.user);
-      await this.load();
     } catch {
       // The interceptor's toast tells the reason.
     }

@@ -49,7 +49,7 @@ describe('TopicDetailComponent', () => {
       '1,234 messages',
     ]);
     const lanes = root.querySelectorAll<HTMLElement>('.lane:not(.lane-head)');
-    expect([...lanes].map((l) => l.querySelector<HTMLElement>('.bar')!.style.width)).toEqual(['2%', '100%', '2%']);
+    expect([...lanes].map((l) => l.querySelector<HTMLElement>('.meter-fill')!.style.width)).toEqual(['2%', '100%', '2%']);
     expect([...lanes[1].querySelectorAll('.lane-figures > span')].map((f) => f.textContent?.trim())).toEqual(['0 → 1,234', '1,234 msg', '121 KiB']);
     // The leader's bytes on disk; where its broker did not answer, a dash that says so.
     const unknown = lanes[2].querySelector('.size')!;

@@ -55,6 +55,12 @@ class EventStreamTest {
         leftEnded.countDown();
       }
     });
+    router.stream("/broken-file", (request, stream) -> {
+      java.io.OutputStream file = stream.attachment("application/x-ndjson", "orders.ndjson");
+      file.write("{\"offset\":0}\n".getBytes(StandardCharsets.UTF_8));
+      file.flush();
+      throw new IllegalStateException("the topic was deleted while it was read");
+    });
     api = HttpApi.bind(0, router, Json.mapper(), new OriginPolicy(List.of()), new ErrorMapper());
 
   }
@@ -85,6 +91,33 @@ class EventStreamTest {
     HttpResponse<String> reply = CLIENT.send(request("/failing").build(), HttpResponse.BodyHandlers.ofString());
     assertEquals(404, reply.statusCode());
     assertEquals("{\"message\":\"There is no such topic.\",\"error\":\"Not found\"}", reply.body());
+  }
+
+  @Test
+  void aFileThatFailsHalfWrittenEndsInAResetNotAShortButCompleteAnswer() throws Exception {
+    // A clean close after the last byte written would leave some clients (WebKit's downloads among them) with a
+    // short file they take as complete; a reset is a failure to every client.
+    try (java.net.Socket socket = new java.net.Socket("127.0.0.1", api.port())) {
+      socket.setSoTimeout(10_000);
+      socket.getOutputStream().write("GET /broken-file HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+          .getBytes(StandardCharsets.US_ASCII));
+      java.io.ByteArrayOutputStream received = new java.io.ByteArrayOutputStream();
+      java.io.InputStream in = socket.getInputStream();
+      byte[] buffer = new byte[4096];
+      java.io.IOException reset = null;
+      try {
+        for (int n; (n = in.read(buffer)) >= 0; ) {
+          received.write(buffer, 0, n);
+        }
+      } catch (java.net.SocketException e) {
+        reset = e;
+      }
+      String text = received.toString(StandardCharsets.UTF_8);
+      assertTrue(text.startsWith("HTTP/1.1 200 "), text);
+      assertTrue(text.contains("{\"offset\":0}\n"), text);
+      assertTrue(!text.endsWith("0\r\n\r\n"), "no last chunk: " + text);
+      assertTrue(reset != null, "the connection was reset, not closed in good order: " + text);
+    }
   }
 
   @Test
