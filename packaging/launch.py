@@ -1,5 +1,6 @@
 """Launch to a settled cluster list, and the memory of the window's process tree without the agent: the installed
-package, the developer build, and Chromium's app window on the same console with its agent already running.
+package, the developer build, and Chromium's app window on the same console with its agent already running; with
+before_root set (bench.sh's NERIO_BENCH_BEFORE), another package too, mounted at /opt/nerio for its own runs.
 
 Run by packaging/bench.sh inside a private network namespace (so port 8090, which the console outside the
 shell talks to, is free and no other agent answers) with the package mounted at /opt/nerio. Each program starts
@@ -8,6 +9,7 @@ the picture, counted from the start of the process, once the agent is known to b
 held still for two seconds. After that the page sits idle and the PSS of the process tree is summed, leaving
 out the agent (java). Rounds are interleaved; medians are printed. Nothing is asserted."""
 
+import contextlib
 import functools
 import http.server
 import os
@@ -70,6 +72,20 @@ def measure(screen, command, env, idle, agent_up, exclude=()):
     return settled, pss, log
 
 
+@contextlib.contextmanager
+def installed(root):
+    """With a folder: that package is the one at /opt/nerio while the block runs (this mount namespace only)."""
+    if not root:
+        yield
+        return
+    subprocess.run(["mount", "--bind", root, "/opt/nerio"], check=True)
+    try:
+        yield
+    finally:
+        # Lazily: a stopped program's last child may still hold a file of it for a moment.
+        subprocess.run(["umount", "--lazy", "/opt/nerio"], check=True)
+
+
 def main():
     runs = int(os.environ.get("runs", "5"))
     idle = float(os.environ.get("idle", "3"))
@@ -115,8 +131,12 @@ def main():
         return "[agent] ready on" in out.read_text(errors="replace")
 
     screen = Screen()
-    programs = {
-        "package (/opt/nerio/bin/nerio)": (["/opt/nerio/bin/nerio"], dict(shell_env, **home("package")), shell_ready, ("java",)),
+    package = (["/opt/nerio/bin/nerio"], dict(shell_env, **home("package")), shell_ready, ("java",))
+    programs = {"package (/opt/nerio/bin/nerio)": package}
+    if os.environ.get("before_root"):  # another package, measured in the same rounds at the same path
+        programs["package before"] = (*package[:1], dict(shell_env, **home("before")), *package[2:],
+                                      os.environ["before_root"])
+    programs.update({
         "dev build (plain jar)": ([str(dev_shell)], dict(shell_env, **home("dev"), JAVA_HOME=java_home), shell_ready, ("java",)),
         "chromium --app, agent up": ([chromium, f"--app={url}", f"--user-data-dir={work / 'chromium'}",
                                       f"--window-size={WIDTH},{HEIGHT}", "--window-position=0,0", "--no-sandbox",
@@ -124,16 +144,18 @@ def main():
                                       "--disable-background-networking", "--disable-component-update",
                                       "--disable-sync", "--no-default-browser-check", "--password-store=basic"],
                                      dict(base_env, **home("chromium")), lambda out: True, ()),
-    }
+    })
     results = {name: [] for name in programs}
     logs = {}
     try:
-        for name, (command, env, up, exclude) in programs.items():  # one unmeasured start each warms the caches
+        for name, (command, env, up, exclude, *root) in programs.items():  # one unmeasured start each warms the caches
             env["DISPLAY"] = screen.display
-            measure(screen, command, env, 0.5, up, exclude)
+            with installed(root[0] if root else None):
+                measure(screen, command, env, 0.5, up, exclude)
         for _ in range(runs):
-            for name, (command, env, up, exclude) in programs.items():
-                settled, pss, log = measure(screen, command, env, idle, up, exclude)
+            for name, (command, env, up, exclude, *root) in programs.items():
+                with installed(root[0] if root else None):
+                    settled, pss, log = measure(screen, command, env, idle, up, exclude)
                 results[name].append((settled, pss))
                 logs[name] = log
     finally:
@@ -152,7 +174,7 @@ def main():
     for name in programs:
         print(f"{name:<32} {median(name, 0):>20.2f} s {median(name, 1) / 1024:>17.0f} MiB"
               f"   runs: {', '.join('-' if r[0] is None else f'{r[0]:.2f}' for r in results[name])}")
-    for name in list(programs)[:2]:
+    for name in [name for name in programs if name != chromium_name]:
         print(f"ratio {name} / chromium: launch {median(name, 0) / median(chromium_name, 0):.2f}×, "
               f"memory {median(name, 1) / median(chromium_name, 1):.2f}×")
     for name, log in logs.items():
