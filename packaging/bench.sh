@@ -5,8 +5,11 @@
 #           browse of 500 records against the local broker: the plain jar on the system's JDK beside the packaged
 #           agent on its bundled runtime with the class-data archive;
 #   launch: exec to a settled cluster list with one saved connection, and the window's process-tree memory (PSS,
-#           agent excluded): the package, the developer build (desktop/shell/build/nerio with the plain jar) and
-#           `chromium --app` on the same console with its agent already running, with both ratios to Chromium.
+#           USS and private dirty pages, in total and per process; agent excluded): the package, the developer build
+#           (desktop/shell/build/nerio with the plain jar) and `chromium --app` on the same console with its agent
+#           already running, with both ratios to Chromium, and an empty WebKitGTK window (MiniBrowser on
+#           about:blank) for the engine's own share. Other WebKit or Chromium processes on the machine lower PSS;
+#           the figures name them when there were any.
 # Builds the package when it is missing; the developer build and the console build must exist. Starts the local
 # broker when it is not running (with NERIO_KAFKA_BOOTSTRAP already set, the broker it names is used instead).
 #   packaging/bench.sh [runs] [agent|launch]     (default 9 runs of the agent and 5 of the launch; both parts)

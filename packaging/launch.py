@@ -6,11 +6,18 @@ Run by packaging/bench.sh inside a private network namespace (so port 8090, whic
 shell talks to, is free and no other agent answers) with the package mounted at /opt/nerio. Each program starts
 on a private Xvfb whose framebuffer is watched (desktop/shell/bench/startup.py): "settled" is the last change of
 the picture, counted from the start of the process, once the agent is known to be up and the picture has then
-held still for two seconds. After that the page sits idle and the PSS of the process tree is summed, leaving
-out the agent (java). Rounds are interleaved; medians are printed. Nothing is asserted."""
+held still for two seconds. After that the page sits idle and the memory of the process tree is read, leaving
+out the agent (java): PSS, USS and private dirty pages, in total and per process. An empty WebKitGTK window
+(WebKit's own MiniBrowser on about:blank, when installed) shows what the engine costs before any page. Rounds are
+interleaved; medians are printed. Nothing is asserted.
+
+PSS splits a shared library's pages among all the processes that map it: another WebKit or Chromium running on
+the machine lowers the window's PSS by up to 80 MiB, so such processes are counted and named with the figures.
+Private dirty pages (heaps, relocated library data) do not depend on them."""
 
 import contextlib
 import functools
+import glob
 import http.server
 import os
 import shutil
@@ -26,11 +33,12 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
 sys.path.insert(0, str(ROOT / "desktop" / "shell" / "bench"))
-from startup import WIDTH, HEIGHT, QuietHandler, Screen, memory, process_tree, stop  # noqa: E402
+from startup import WIDTH, HEIGHT, QuietHandler, Screen, other_engines, process_memory, process_tree, stop  # noqa: E402
 
 STILL = 2.0      # seconds without a change that count as settled
 GIVE_UP = 60.0   # seconds after which a run is abandoned
 SAME = 0.99      # share of sampled points that must match for two pictures to count as the same
+EMPTY_WEBKIT = "WebKitGTK alone, about:blank"
 
 
 def same(a, b):
@@ -46,8 +54,9 @@ def health(port):
 
 
 def measure(screen, command, env, idle, agent_up, exclude=()):
-    """Starts the program; answers (settled seconds, PSS KiB) and stops it. agent_up(out) tells whether the
-    program's agent is ready, from what the program has written so far."""
+    """Starts the program; answers (settled seconds, [(process name, memory figures)], names of other WebKit and
+    Chromium processes running meanwhile, its output) and stops it. agent_up(out) tells whether the program's
+    agent is ready, from what the program has written so far."""
     out = tempfile.NamedTemporaryFile(prefix="nerio-launch-", suffix=".out", delete=False)
     blank = screen.sample()
     start = time.monotonic()
@@ -64,12 +73,13 @@ def measure(screen, command, env, idle, agent_up, exclude=()):
         time.sleep(0.004)
     settled = last_change if up and last != blank and time.monotonic() - start < GIVE_UP else None
     time.sleep(idle)
-    _, pss, _ = memory(process_tree(process.pid), exclude)
+    tree = process_tree(process.pid)
+    processes, others = process_memory(tree, exclude), other_engines(set(tree))
     stop(process)
     out.close()
     log = Path(out.name).read_text(errors="replace")
     os.unlink(out.name)
-    return settled, pss, log
+    return settled, processes, others, log
 
 
 @contextlib.contextmanager
@@ -145,8 +155,12 @@ def main():
                                       "--disable-sync", "--no-default-browser-check", "--password-store=basic"],
                                      dict(base_env, **home("chromium")), lambda out: True, ()),
     })
+    mini_browser = sorted(glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser"))
+    if mini_browser:
+        programs[EMPTY_WEBKIT] = ([mini_browser[0], "about:blank"], dict(base_env, **home("minibrowser")),
+                                  lambda out: True, ())
     results = {name: [] for name in programs}
-    logs = {}
+    logs, others = {}, set()
     try:
         for name, (command, env, up, exclude, *root) in programs.items():  # one unmeasured start each warms the caches
             env["DISPLAY"] = screen.display
@@ -155,9 +169,10 @@ def main():
         for _ in range(runs):
             for name, (command, env, up, exclude, *root) in programs.items():
                 with installed(root[0] if root else None):
-                    settled, pss, log = measure(screen, command, env, idle, up, exclude)
-                results[name].append((settled, pss))
+                    settled, processes, engines, log = measure(screen, command, env, idle, up, exclude)
+                results[name].append((settled, processes))
                 logs[name] = log
+                others.update(engines)
     finally:
         screen.close()
         server.shutdown()
@@ -165,18 +180,41 @@ def main():
         agent.wait(30)
         shutil.rmtree(work, ignore_errors=True)
 
-    def median(name, index):
-        values = [r[index] for r in results[name] if r[index] is not None]
+    def median(values):
+        values = [v for v in values if v is not None]
         return statistics.median(values) if values else float("nan")
 
+    def total(name, figure):
+        return median([sum(f[figure] for _, f in processes) for _, processes in results[name]]) / 1024
+
+    def settled(name):
+        return median([r[0] for r in results[name]])
+
     chromium_name = "chromium --app, agent up"
-    print(f"{'window':<32} {'launch → settled list':>22} {'PSS (tree, no agent)':>21}   ({runs} interleaved rounds, medians)")
+    print(f"{'window':<32} {'launch → settled list':>22} {'PSS (tree, no agent)':>21} {'USS':>9} {'private dirty':>14}"
+          f"   ({runs} interleaved rounds, medians)")
     for name in programs:
-        print(f"{name:<32} {median(name, 0):>20.2f} s {median(name, 1) / 1024:>17.0f} MiB"
-              f"   runs: {', '.join('-' if r[0] is None else f'{r[0]:.2f}' for r in results[name])}")
-    for name in [name for name in programs if name != chromium_name]:
-        print(f"ratio {name} / chromium: launch {median(name, 0) / median(chromium_name, 0):.2f}×, "
-              f"memory {median(name, 1) / median(chromium_name, 1):.2f}×")
+        print(f"{name:<32} {settled(name):>20.2f} s {total(name, 'Pss'):>17.0f} MiB {total(name, 'USS'):>5.0f} MiB "
+              f"{total(name, 'Private_Dirty'):>10.0f} MiB   runs: "
+              f"{', '.join('-' if r[0] is None else f'{r[0]:.2f}' for r in results[name])}")
+    for name in [name for name in programs if name not in (chromium_name, EMPTY_WEBKIT)]:
+        print(f"ratio {name} / chromium: launch {settled(name) / settled(chromium_name):.2f}×, "
+              f"memory {total(name, 'Pss') / total(chromium_name, 'Pss'):.2f}×")
+    if EMPTY_WEBKIT in programs:
+        print(f"ratio {EMPTY_WEBKIT} / chromium: memory {total(EMPTY_WEBKIT, 'Pss') / total(chromium_name, 'Pss'):.2f}×")
+    def of_process(name, process, figure):  # summed over the processes of that name, median over the rounds
+        return median([sum(f[figure] for n, f in processes if n == process) or None
+                       for _, processes in results[name]]) / 1024
+
+    print("per process (MiB, medians): PSS / USS / private dirty")
+    for name in programs:
+        names = sorted({process for _, processes in results[name] for process, _ in processes})
+        print(f"  {name}: " + "; ".join(
+            f"{process} {of_process(name, process, 'Pss'):.0f} / {of_process(name, process, 'USS'):.0f} / "
+            f"{of_process(name, process, 'Private_Dirty'):.0f}" for process in names))
+    if others:
+        print(f"other WebKit or Chromium processes ran during the rounds ({', '.join(sorted(others))}): they share "
+              "library pages with the windows and lower PSS and USS; compare private dirty, or measure again alone")
     for name, log in logs.items():
         steps = [line for line in log.splitlines() if "[launch]" in line]
         if steps:

@@ -93,24 +93,48 @@ def process_tree(pid):
     return tree
 
 
-def memory(pids, exclude=()):
-    """(RSS, PSS) in KiB summed over the processes, and their names."""
-    rss = pss = 0
-    names = []
+def process_memory(pids, exclude=()):
+    """[(name, figures)] of the processes still running, in KiB from /proc/PID/smaps_rollup: Rss, Pss, USS (the
+    pages only this process maps, clean or dirty) and Private_Dirty (what it wrote itself: heaps, relocated
+    library data). PSS and USS share a library's pages with every process that maps it, so another WebKit or
+    Chromium running on the machine lowers them; Private_Dirty does not move with other programs."""
+    found = []
     for pid in pids:
         try:
             name = Path(f"/proc/{pid}/comm").read_text().strip()
             if name in exclude:
                 continue
-            for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
-                if line.startswith("Rss:"):
-                    rss += int(line.split()[1])
-                elif line.startswith("Pss:"):
-                    pss += int(line.split()[1])
-            names.append(name)
-        except OSError:
+            rollup = {}
+            for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines()[1:]:
+                key, _, value = line.partition(":")
+                rollup[key] = int(value.split()[0])
+        except (OSError, ValueError, IndexError):
             continue
-    return rss, pss, names
+        if rollup.get("Rss"):
+            found.append((name, {"Rss": rollup["Rss"], "Pss": rollup["Pss"], "Private_Dirty": rollup["Private_Dirty"],
+                                 "USS": rollup["Private_Clean"] + rollup["Private_Dirty"]}))
+    return found
+
+
+def memory(pids, exclude=()):
+    """(RSS, PSS) in KiB summed over the processes, and their names."""
+    found = process_memory(pids, exclude)
+    return (sum(f["Rss"] for _, f in found), sum(f["Pss"] for _, f in found), [name for name, _ in found])
+
+
+def other_engines(pids):
+    """Names of the processes outside pids that map WebKitGTK's or Chromium's code: they share library pages with
+    a measured window, and so lower its PSS."""
+    names = []
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit() and int(entry.name) not in pids:
+            try:
+                maps = (entry / "maps").read_text()
+                if "/libwebkit2gtk-" in maps or "/usr/lib/chromium/chromium" in maps:
+                    names.append((entry / "comm").read_text().strip())
+            except OSError:
+                continue
+    return names
 
 
 def measure(screen, command, env, idle, exclude=()):
