@@ -15,6 +15,8 @@
 #   packaging/bench.sh [runs] [agent|launch]     (default 9 runs of the agent and 5 of the launch; both parts)
 # To measure another build (an earlier commit, say), name its pieces: NERIO_BENCH_DEB, NERIO_BENCH_JAR (the plain
 # jar) and NERIO_BENCH_SHELL (the developer build). NERIO_BENCH_STEPS=1 prints the shells' launch steps as well.
+# NERIO_BENCH_BEFORE=/path/to/nerio_*.deb adds a launch row for that package, in the same interleaved rounds: the
+# one fair before/after on a machine whose load changes from minute to minute.
 # NERIO_BENCH_AGENT_FLAGS="-XX:..." adds an agent row: the packaged agent started with those JVM flags.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -44,6 +46,10 @@ if [ "$part" != agent ]; then
   export dev_shell="${NERIO_BENCH_SHELL:-$root/desktop/shell/build/nerio}" console="$root/desktop/dist/nerio-web/browser"
   [ -x "$dev_shell" ] || { echo "build the shell first: desktop/shell/test.sh (or cmake in desktop/shell/build)" >&2; exit 1; }
   # A private network: port 8090 is free for Chromium's agent, and no other agent on this machine answers.
-  export runs="${1:-5}"
+  export runs="${1:-5}" before_root=""
+  if [ -n "${NERIO_BENCH_BEFORE:-}" ]; then
+    dpkg-deb -x "$NERIO_BENCH_BEFORE" "$work/before"
+    before_root="$work/before/opt/nerio"
+  fi
   at_opt_nerio "$work/root/opt/nerio" unshare --net python3 "$here/launch.py"
 fi

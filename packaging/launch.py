@@ -1,5 +1,6 @@
 """Launch to a settled cluster list, and the memory of the window's process tree without the agent: the installed
-package, the developer build, and Chromium's app window on the same console with its agent already running.
+package, the developer build, and Chromium's app window on the same console with its agent already running; with
+before_root set (bench.sh's NERIO_BENCH_BEFORE), another package too, mounted at /opt/nerio for its own runs.
 
 Run by packaging/bench.sh inside a private network namespace (so port 8090, which the console outside the
 shell talks to, is free and no other agent answers) with the package mounted at /opt/nerio. Each program starts
@@ -14,6 +15,7 @@ PSS splits a shared library's pages among all the processes that map it: another
 the machine lowers the window's PSS by up to 80 MiB, so such processes are counted and named with the figures.
 Private dirty pages (heaps, relocated library data) do not depend on them."""
 
+import contextlib
 import functools
 import glob
 import http.server
@@ -80,6 +82,20 @@ def measure(screen, command, env, idle, agent_up, exclude=()):
     return settled, processes, others, log
 
 
+@contextlib.contextmanager
+def installed(root):
+    """With a folder: that package is the one at /opt/nerio while the block runs (this mount namespace only)."""
+    if not root:
+        yield
+        return
+    subprocess.run(["mount", "--bind", root, "/opt/nerio"], check=True)
+    try:
+        yield
+    finally:
+        # Lazily: a stopped program's last child may still hold a file of it for a moment.
+        subprocess.run(["umount", "--lazy", "/opt/nerio"], check=True)
+
+
 def main():
     runs = int(os.environ.get("runs", "5"))
     idle = float(os.environ.get("idle", "3"))
@@ -125,8 +141,12 @@ def main():
         return "[agent] ready on" in out.read_text(errors="replace")
 
     screen = Screen()
-    programs = {
-        "package (/opt/nerio/bin/nerio)": (["/opt/nerio/bin/nerio"], dict(shell_env, **home("package")), shell_ready, ("java",)),
+    package = (["/opt/nerio/bin/nerio"], dict(shell_env, **home("package")), shell_ready, ("java",))
+    programs = {"package (/opt/nerio/bin/nerio)": package}
+    if os.environ.get("before_root"):  # another package, measured in the same rounds at the same path
+        programs["package before"] = (*package[:1], dict(shell_env, **home("before")), *package[2:],
+                                      os.environ["before_root"])
+    programs.update({
         "dev build (plain jar)": ([str(dev_shell)], dict(shell_env, **home("dev"), JAVA_HOME=java_home), shell_ready, ("java",)),
         "chromium --app, agent up": ([chromium, f"--app={url}", f"--user-data-dir={work / 'chromium'}",
                                       f"--window-size={WIDTH},{HEIGHT}", "--window-position=0,0", "--no-sandbox",
@@ -134,7 +154,7 @@ def main():
                                       "--disable-background-networking", "--disable-component-update",
                                       "--disable-sync", "--no-default-browser-check", "--password-store=basic"],
                                      dict(base_env, **home("chromium")), lambda out: True, ()),
-    }
+    })
     mini_browser = sorted(glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser"))
     if mini_browser:
         programs[EMPTY_WEBKIT] = ([mini_browser[0], "about:blank"], dict(base_env, **home("minibrowser")),
@@ -142,12 +162,14 @@ def main():
     results = {name: [] for name in programs}
     logs, others = {}, set()
     try:
-        for name, (command, env, up, exclude) in programs.items():  # one unmeasured start each warms the caches
+        for name, (command, env, up, exclude, *root) in programs.items():  # one unmeasured start each warms the caches
             env["DISPLAY"] = screen.display
-            measure(screen, command, env, 0.5, up, exclude)
+            with installed(root[0] if root else None):
+                measure(screen, command, env, 0.5, up, exclude)
         for _ in range(runs):
-            for name, (command, env, up, exclude) in programs.items():
-                settled, processes, engines, log = measure(screen, command, env, idle, up, exclude)
+            for name, (command, env, up, exclude, *root) in programs.items():
+                with installed(root[0] if root else None):
+                    settled, processes, engines, log = measure(screen, command, env, idle, up, exclude)
                 results[name].append((settled, processes))
                 logs[name] = log
                 others.update(engines)
@@ -175,7 +197,7 @@ def main():
         print(f"{name:<32} {settled(name):>20.2f} s {total(name, 'Pss'):>17.0f} MiB {total(name, 'USS'):>5.0f} MiB "
               f"{total(name, 'Private_Dirty'):>10.0f} MiB   runs: "
               f"{', '.join('-' if r[0] is None else f'{r[0]:.2f}' for r in results[name])}")
-    for name in list(programs)[:2]:
+    for name in [name for name in programs if name not in (chromium_name, EMPTY_WEBKIT)]:
         print(f"ratio {name} / chromium: launch {settled(name) / settled(chromium_name):.2f}×, "
               f"memory {total(name, 'Pss') / total(chromium_name, 'Pss'):.2f}×")
     if EMPTY_WEBKIT in programs:

@@ -121,12 +121,12 @@ describe('AgentService', () => {
       expect(agent.logPath()).toBe('/logs/agent.log');
     });
 
-    it('takes the reported origin without trailing slashes and probes it', async () => {
+    it('at start takes the reported origin without trailing slashes and is ready on the shell\'s word, without a probe', async () => {
       installShell(() => status({ state: 'ready', origin: ' http://127.0.0.1:51234/ ' }));
-      healthy = (url) => url === 'http://127.0.0.1:51234/actuator/health';
       const { agent, backend } = start();
       await vi.advanceTimersByTimeAsync(0);
       expect(agent.state()).toBe('ready');
+      expect(healthProbes()).toEqual([]);
       expect(backend.origin()).toBe('http://127.0.0.1:51234');
       expect(backend.apiBase()).toBe('http://127.0.0.1:51234/api/v1');
     });
@@ -176,21 +176,16 @@ describe('AgentService', () => {
         const reported = status({ state: held ? 'starting' : 'ready', origin: 'http://127.0.0.1:9999' });
         return held ? new Promise<AgentStatus>((resolve) => (answer = () => resolve(reported))) : reported;
       });
-      // The agent starts listening just after the loop's first probe.
-      let listening = false;
-      healthy = () => {
-        const answered = listening;
-        listening = true;
-        return answered;
-      };
       const { agent } = start();
       await vi.advanceTimersByTimeAsync(0);
+      // The agent became ready while the loop's first question was on its way; that answer still says "starting",
+      // and the probe it leads to is refused.
       held = false;
       window.dispatchEvent(new Event(AGENT_STATUS_EVENT));
       answer();
       await vi.advanceTimersByTimeAsync(1);
-      expect(healthProbes().length).toBe(2);
       expect(agent.state()).toBe('ready');
+      expect(healthProbes().length).toBe(1);
     });
 
     it('checks at once when the shell speaks while ready, and reconnects to a failed agent', async () => {

@@ -104,6 +104,7 @@ export class AgentService {
       this.nudged = false;
       let gotStatus = false;
       let mayProbe = true;
+      let shellReady = false;
       if (this.managed) {
         const status = await this.shell.status();
         if (ticket !== this.ticket) {
@@ -120,9 +121,15 @@ export class AgentService {
           }
           // Without an address the agent is not listening yet; probing the default would mislead.
           mayProbe = normaliseOrigin(status.origin) !== null;
+          shellReady = mayProbe && status.state === 'ready';
         }
       }
-      if (mayProbe && (await this.probe()) && ticket === this.ticket) {
+      // At start the shell's "ready" (it saw the agent's port open) is taken as it is: on a cold agent a probe
+      // before the first view's own reads costs a round trip, and a read that gets no answer is retried. The
+      // probes before it are refused at once and ready the page's network stack for those reads. Reconnecting
+      // still probes the agent itself.
+      const ready = (shellReady && mode === 'starting') || (mayProbe && (await this.probe()));
+      if (ready && ticket === this.ticket) {
         this.failureCell.set(null);
         this.stateCell.set('ready');
         if (mode === 'reconnecting') {

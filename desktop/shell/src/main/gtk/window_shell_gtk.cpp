@@ -166,18 +166,23 @@ struct WindowShell::Impl {
     const std::string product(config.identity.product_name);
     g_set_prgname(identifier.c_str());
     g_set_application_name(product.c_str());
+    // The agent's start (a JVM, the slowest step of a launch) overlaps GTK's own start, the making of the web
+    // view and the console's load instead of following them. It needs a display (GDK's connection alone, the
+    // cheap part of GTK's start) and no running Nerio, which the bus tells before this start registers.
+    if (gdk_init_check(nullptr, nullptr) && !another_instance_running(identifier) && setup)
+      std::exchange(setup, nullptr)(shell);
     if (!gtk_init_check(nullptr, nullptr)) {
       const auto name = display_name();
       throw BuildError(name.empty() ? "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set"
                                     : "cannot open the display " + name);
     }
 
+    // A start that lost the race to another one drops its agent with the rest of this shell.
     register_instance(identifier);
     if (remote) return;  // the running instance shows its own window; nothing more is built here
     note_launch_step("display opened");
 
-    // The agent's start (a JVM, the slowest step of a launch) overlaps the making of the web view and the
-    // console's load instead of following them.
+    // The running Nerio seen above quit in the meantime: this start is the only one after all.
     if (setup) std::exchange(setup, nullptr)(shell);
 
     const std::string embedded_origin = app_origin(config.scheme, config.host);
@@ -188,6 +193,20 @@ struct WindowShell::Impl {
     create_context(table, embedded_origin);
     create_content_manager();
     create_window();
+  }
+
+  // Whether another Nerio already owns the application's name on the session bus; false without a bus.
+  bool another_instance_running(const std::string& identifier) const {
+    if (options.automation || options.dev_server) return false;
+    auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));  // the connection GApplication reuses
+    if (!bus) return false;
+    OwnedBoxed<GVariant, g_variant_unref> owned(g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", identifier.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr,
+        nullptr));
+    gboolean has_owner = FALSE;
+    if (owned) g_variant_get(owned.get(), "(b)", &has_owner);
+    return has_owner;
   }
 
   // Nerio runs once per user. Windows driven by WebDriver and development runs stay independent.

@@ -1,6 +1,7 @@
 package io.nerio.agent;
 
 import io.nerio.agent.core.DaemonThreads;
+import io.nerio.agent.http.OriginPolicy;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.net.InetAddress;
@@ -18,8 +19,12 @@ import org.slf4j.LoggerFactory;
  */
 final class WarmUp {
   private static final Logger log = LoggerFactory.getLogger(WarmUp.class);
-  /** What the console asks first: whether the agent is up, then the saved connections. Both only read. */
-  static final List<String> PATHS = List.of("/actuator/health", "/api/v1/clusters");
+  /**
+   * What the console asks first, as it asks it: whether the agent is up, the saved connections (its list's first
+   * page) and the agent's notices. All only read.
+   */
+  static final List<String> PATHS = List.of("/actuator/health", "/api/v1/clusters?page=0&size=100",
+      "/api/v1/agent/info");
   private static final int READ_TIMEOUT_MS = 10_000;
 
   private WarmUp() {}
@@ -41,7 +46,9 @@ final class WarmUp {
   private static void request(int port, String path) throws IOException {
     try (Socket socket = new Socket(InetAddress.getLoopbackAddress(), port)) {
       socket.setSoTimeout(READ_TIMEOUT_MS);
-      String request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nConnection: close\r\n\r\n";
+      // From the embedded console's origin, so the answer takes the same way through the origin check and CORS.
+      String request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: "
+          + OriginPolicy.BUILT_IN.get(0) + "\r\nConnection: close\r\n\r\n";
       socket.getOutputStream().write(request.getBytes(StandardCharsets.US_ASCII));
       socket.getInputStream().transferTo(OutputStream.nullOutputStream());
     }

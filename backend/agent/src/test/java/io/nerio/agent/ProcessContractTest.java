@@ -203,12 +203,16 @@ class ProcessContractTest {
       // No request of the test's own comes first: these are the agent's, answered as the console's would be.
       long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(20);
       String output = agent.output();
-      // Health answers are logged at debug level only; the list's line follows them.
-      while (!output.contains("GET /api/v1/clusters 200 ") && System.nanoTime() < deadline) {
+      // Health answers are logged at debug level only; the list's and the notices' lines follow them. Each is
+      // answered (200), not refused by the origin check its console origin goes through.
+      List<String> lines = List.of("GET /api/v1/clusters 200 ", "GET /api/v1/agent/info 200 ");
+      while (!lines.stream().allMatch(output::contains) && System.nanoTime() < deadline) {
         Thread.sleep(50);
         output = agent.output();
       }
-      assertTrue(output.contains("GET /api/v1/clusters 200 "), output);
+      for (String line : lines) {
+        assertTrue(output.contains(line), output);
+      }
     }
   }
 }
