@@ -101,6 +101,23 @@ bench_cluster() {
     "$2/clusters" | grep -oP '"id":"\K[^"]+'
 }
 
+# The opening of a benchmark on a broker of its own: builds the agent, starts the broker (folder
+# build/kafka-bench-$1, ports from NERIO_BENCH_KAFKA_PORT_BASE or $2) and the agent, and saves the broker as the
+# agent's cluster. Sets kdir, port_base, bootstrap, libs, work, api (…/api/v1) and cluster; the exit trap cleans up.
+bench_private_start() {
+  "$agent_dir/build.sh" >/dev/null
+  kdir="$root/build/kafka-bench-$1"
+  port_base="${NERIO_BENCH_KAFKA_PORT_BASE:-$2}"
+  bootstrap="127.0.0.1:$((port_base + 2))"
+  libs="$kdir/libs"
+  work="$(mktemp -d)"
+  trap bench_exit EXIT
+  private_broker_start
+  agent_start "$jar"
+  api="http://127.0.0.1:$port/api/v1"
+  cluster="$(bench_cluster "$bootstrap" "$api")"
+}
+
 # Kills the agent, stops the private broker and removes the scratch folder: the benchmarks' exit trap.
 bench_cleanup() {
   [ -n "$agent_pid" ] && kill -9 "$agent_pid" 2>/dev/null

@@ -14,19 +14,7 @@ records="${1:-1000000}"
 rounds="${2:-3}"
 
 needs kcat curl
-"$agent_dir/build.sh" >/dev/null
-kdir="$root/build/kafka-bench-import"
-port_base="${NERIO_BENCH_KAFKA_PORT_BASE:-21990}"
-bootstrap="127.0.0.1:$((port_base + 2))"
-libs="$kdir/libs"
-
-work="$(mktemp -d)"
-trap bench_exit EXIT
-
-private_broker_start
-agent_start "$jar"
-base="http://127.0.0.1:$port/api/v1"
-cluster="$(bench_cluster "$bootstrap" "$base")"
+bench_private_start import 21990
 
 echo "load average: $(cut -d" " -f1-3 /proc/loadavg); $(nproc) cores; JDK $("$java" -version 2>&1 | head -n 1); kcat $(kcat -V 2>&1 | grep -oP 'Version \K[^ ]+') (librdkafka $(kcat -V 2>&1 | grep -oP 'librdkafka \K[0-9.]+'))"
 
@@ -44,7 +32,7 @@ heap_after_gc() {
   "$jcmd" "$agent_pid" GC.run >/dev/null
   "$jstat" -gc "$agent_pid" | awk 'NR == 2 { printf "%.1f", ($3 + $4 + $6 + $8) / 1024 }'
 }
-import_url() { echo "$base/clusters/$cluster/topics/$1/messages/import${2:-}"; }
+import_url() { echo "$api/clusters/$cluster/topics/$1/messages/import${2:-}"; }
 # Uploads a file to the import endpoint as curl streams it; the answer in $work/timed.out.
 upload() { echo "curl -sS -X POST -T '$1' -H 'Content-Type: application/x-ndjson' -H 'Expect:' '$(import_url "$2" "${3:-}")'"; }
 

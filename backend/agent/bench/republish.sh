@@ -13,18 +13,7 @@ records="${1:-1000000}"
 rounds="${2:-2}"
 
 needs jq curl
-"$agent_dir/build.sh" >/dev/null
-kdir="$root/build/kafka-bench-republish"
-port_base="${NERIO_BENCH_KAFKA_PORT_BASE:-22170}"
-bootstrap="127.0.0.1:$((port_base + 2))"
-
-work="$(mktemp -d)"
-trap bench_exit EXIT
-
-private_broker_start
-agent_start "$jar"
-api="http://127.0.0.1:$port/api/v1"
-cluster="$(bench_cluster "$bootstrap" "$api")"
+bench_private_start republish 22170
 base="$api/clusters/$cluster"
 source="bench-source"
 

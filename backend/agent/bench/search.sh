@@ -14,20 +14,9 @@ orders="${1:-5000000}"
 export_records="${2:-1000000}"
 
 needs kcat jq curl
-"$agent_dir/build.sh" >/dev/null
-kdir="$root/build/kafka-bench-search"
-port_base="${NERIO_BENCH_KAFKA_PORT_BASE:-21890}"
-bootstrap="127.0.0.1:$((port_base + 2))"
-
-work="$(mktemp -d)"
-trap bench_exit EXIT
-
-private_broker_start
-agent_start "$jar"
-base="http://127.0.0.1:$port/api/v1"
-cluster="$(bench_cluster "$bootstrap" "$base")"
+bench_private_start search 21890
 topic="bench-orders"
-messages="$base/clusters/$cluster/topics/$topic/messages"
+messages="$api/clusters/$cluster/topics/$topic/messages"
 urlencode() { jq -rn --arg v "$1" '$v | @uri'; }
 
 echo "load average: $(cut -d" " -f1-3 /proc/loadavg); $(nproc) cores; JDK $("$java" -version 2>&1 | head -n 1); $(kcat -V 2>&1 | head -n 1); $(jq --version)"
@@ -107,7 +96,7 @@ printf '== Export of %s records of 100 B to NDJSON ==\n' "$export_records"
 small="bench-small"
 bench_kafka create "$bootstrap" "$small" 6
 bench_kafka produce "$bootstrap" "$small" "$export_records" 100
-export_url="$base/clusters/$cluster/topics/$small/messages/export?format=ndjson"
+export_url="$api/clusters/$cluster/topics/$small/messages/export?format=ndjson"
 curl -s -o /dev/null "$export_url&maxScanned=100000"
 cpu_before="$(agent_cpu_ms)"
 read -r export_ms curl_cpu < <(timed "curl -s -o $work/export.ndjson '$export_url'")

@@ -14,7 +14,7 @@ import org.slf4j.LoggerFactory;
 /**
  * The first request a JVM serves runs cold: the HTTP parser, the router, the JSON writer and the request log
  * line are loaded and interpreted for the first time, which takes most of a second on a busy machine. The agent
- * serves the console's first two reads to itself as soon as its port is open, while the window is still loading,
+ * serves the console's first reads to itself as soon as its port is open, while the window is still loading,
  * so that the console's own first requests find that path warm.
  */
 final class WarmUp {

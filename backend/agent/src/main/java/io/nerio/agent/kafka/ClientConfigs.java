@@ -55,6 +55,10 @@ public final class ClientConfigs {
     return props;
   }
 
+  /** How long a bulk producer's send may wait for room or metadata, and each record for its acknowledgement. */
+  public static final long BULK_MAX_BLOCK_MS = 15_000;
+  public static final int BULK_DELIVERY_TIMEOUT_MS = 60_000;
+
   /**
    * A producer of a bulk job's own (a topic copy, a republish): the idempotent producer's settings, with large
    * batches, and bounded waits so that a deleted target ends the job instead of hanging it.
@@ -63,9 +67,9 @@ public final class ClientConfigs {
     Map<String, Object> props = producer(s, clientId);
     props.put(ProducerConfig.LINGER_MS_CONFIG, 20);
     props.put(ProducerConfig.BATCH_SIZE_CONFIG, 1024 * 1024);
-    props.put(ProducerConfig.MAX_BLOCK_MS_CONFIG, 15_000);
+    props.put(ProducerConfig.MAX_BLOCK_MS_CONFIG, BULK_MAX_BLOCK_MS);
     props.put(ProducerConfig.REQUEST_TIMEOUT_MS_CONFIG, 30_000);
-    props.put(ProducerConfig.DELIVERY_TIMEOUT_MS_CONFIG, 60_000);
+    props.put(ProducerConfig.DELIVERY_TIMEOUT_MS_CONFIG, BULK_DELIVERY_TIMEOUT_MS);
     return props;
   }
 

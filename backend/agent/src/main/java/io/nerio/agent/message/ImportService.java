@@ -72,10 +72,8 @@ public final class ImportService {
   /** Records sent and not yet acknowledged; their bytes are bounded by the producer's buffer as well. */
   static final int IN_FLIGHT = 50_000;
   private static final Duration LOOKUP_TIME = Duration.ofSeconds(8);
-  private static final int DELIVERY_TIMEOUT_MS = 60_000;
-  private static final long MAX_BLOCK_MS = 15_000;
   /** How long a line waits for room among the records in flight: past the producer's own delivery time-out. */
-  private static final Duration ROOM_WAIT = Duration.ofMillis(DELIVERY_TIMEOUT_MS + 5_000);
+  private static final Duration ROOM_WAIT = Duration.ofMillis(ClientConfigs.BULK_DELIVERY_TIMEOUT_MS + 5_000);
   /** Once an import has to stop, how long the records in flight may still take. */
   private static final Duration DRAIN = Duration.ofSeconds(5);
   private static final int BATCH_BYTES = 512 * 1024;
@@ -151,17 +149,15 @@ public final class ImportService {
   }
 
   /**
-   * The cluster producer's settings (all in-sync replicas, idempotent, so at most 5 requests in flight and none
-   * written twice), with large batches, and requests no larger than the topic takes.
+   * A bulk job's producer (all in-sync replicas, idempotent, so at most 5 requests in flight and none written
+   * twice), with requests no larger than the topic takes.
    */
   private static Map<String, Object> producerConfig(ConnectionSettings settings, int maxRecordBytes) {
-    Map<String, Object> config = ClientConfigs.producer(settings, "nerio-import-" + IMPORTS.incrementAndGet());
+    Map<String, Object> config = ClientConfigs.bulkProducer(settings, "nerio-import-" + IMPORTS.incrementAndGet());
+    // Measured for imports: smaller batches and a shorter linger than a copy's keep both threads busy.
     config.put(ProducerConfig.LINGER_MS_CONFIG, 10);
     config.put(ProducerConfig.BATCH_SIZE_CONFIG, Math.min(BATCH_BYTES, maxRecordBytes));
     config.put(ProducerConfig.MAX_REQUEST_SIZE_CONFIG, maxRecordBytes);
-    config.put(ProducerConfig.MAX_BLOCK_MS_CONFIG, MAX_BLOCK_MS);
-    config.put(ProducerConfig.REQUEST_TIMEOUT_MS_CONFIG, 30_000);
-    config.put(ProducerConfig.DELIVERY_TIMEOUT_MS_CONFIG, DELIVERY_TIMEOUT_MS);
     return config;
   }
 
@@ -370,7 +366,7 @@ public final class ImportService {
       } else if (endsImport(cause)) {
         failed.incrementAndGet();
         if (stop.get() == null) {
-          Problem problem = KafkaErrors.classify(cause, subject, Duration.ofMillis(MAX_BLOCK_MS));
+          Problem problem = KafkaErrors.classify(cause, subject, Duration.ofMillis(ClientConfigs.BULK_MAX_BLOCK_MS));
           stop.compareAndSet(null, problem != null ? problem
               : new Problem(502, "Kafka reported an error for " + subject + ": " + cause.getMessage(), "Kafka error"));
         }
